@@ -1,0 +1,25 @@
+// Waves, attacks, hits, the idol and life rules, and the frame of play.
+#pragma once
+
+#include "app.h"
+
+struct CellOffset {
+    int dx;
+    int dy;
+};
+constexpr int kSplashCells = 21;
+extern const CellOffset splashOffsets[kSplashCells];
+
+void setWave(App* app, int wave);
+void spawnEnemy(App* app);
+
+void playerAttack(App* app, Player* p);
+void shoot(App* app, Body* b, int spread, int offset, float length);
+void hit(App* app, Body* attacker, Body* victim);
+void specialFlightStep(App* app, Player* p);
+
+void playerChargeSpecialAttack(App* app, Player* p);
+int near(const Body* a, const Body* b);
+void checkPlayerLife(Player* p, App* app);
+
+void renderGameplay(App* app);

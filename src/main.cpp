@@ -1,0 +1,3 @@
+#include "vexhollow.h"
+
+int main(int argc, char** argv) { return SDL_main(argc, argv); }

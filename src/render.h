@@ -1,0 +1,24 @@
+// Video start-up, drawing bodies, and the heads-up display.
+#pragma once
+
+#include "app.h"
+
+void renderInit(App* app);
+void renderTerminate(App* app);
+
+void renderBody(App* app, Body* b);
+void renderPlayer(App* app, Player* p);
+void renderHead(App* app);
+void renderHints(App* app);
+void renderEnemies(App* app);
+
+void renderPlayerLife(App* app, SDL_Surface* target, Player* p, int x);
+void renderPlayerSpecialBar(App* app, SDL_Surface* target, Player* p, int x);
+void renderSpawnCountdown(App* app);
+void renderWinner(App* app);
+void renderGameOver(App* app);
+void renderLifeBars(App* app);
+
+// Decodes an embedded picture; a picture that does not decode is a broken build,
+// so it ends the program with a message naming the resource.
+SDL_Surface* loadEmbeddedImage(const unsigned char* bytes, int length, const char* name);

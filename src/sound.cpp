@@ -1,0 +1,74 @@
+#include "sound.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "resources.h"
+
+Mix_Chunk* rex_die_ptr;
+Mix_Chunk* osric_die_ptr;
+Mix_Chunk* bite_ptr;
+Mix_Chunk* special_ptr;
+Mix_Chunk* wakeup_ptr[3];
+Mix_Chunk* attack_ptr[5];
+Mix_Chunk* wave_ptr[3];
+
+const unsigned char* lastMusic;
+Mix_Music* music;
+
+void soundInit() {
+    // 4046, not 4096: the chunk size the game has always asked for.
+    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4046) != 0) {
+        printf("Unable to open audio!\n");
+        exit(1);
+    }
+}
+
+static Mix_Chunk* loadSample(const unsigned char* bytes, int length) {
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes, length);
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+    SDL_RWclose(stream);
+    return chunk;
+}
+
+void loadSFX() {
+    rex_die_ptr = loadSample(zelko_scream_ogg, zelko_scream_ogg_len);
+    osric_die_ptr = loadSample(dravik_scream_ogg, dravik_scream_ogg_len);
+    bite_ptr = loadSample(bite_ogg, bite_ogg_len);
+    special_ptr = loadSample(special_whip_ogg, special_whip_ogg_len);
+    wakeup_ptr[0] = loadSample(wakeup_1_ogg, wakeup_1_ogg_len);
+    wakeup_ptr[1] = loadSample(wakeup_2_ogg, wakeup_2_ogg_len);
+    wakeup_ptr[2] = loadSample(wakeup_3_ogg, wakeup_3_ogg_len);
+    attack_ptr[0] = loadSample(whip_1_ogg, whip_1_ogg_len);
+    attack_ptr[1] = loadSample(whip_2_ogg, whip_2_ogg_len);
+    attack_ptr[2] = loadSample(whip_3_ogg, whip_3_ogg_len);
+    attack_ptr[3] = loadSample(whip_4_ogg, whip_4_ogg_len);
+    attack_ptr[4] = loadSample(whip_5_ogg, whip_5_ogg_len);
+    wave_ptr[0] = loadSample(zombie_1_ogg, zombie_1_ogg_len);
+    wave_ptr[1] = loadSample(zombie_2_ogg, zombie_2_ogg_len);
+    wave_ptr[2] = loadSample(zombie_3_ogg, zombie_3_ogg_len);
+}
+
+void playMusic(const unsigned char* bytes, int length, int loops) {
+    if (bytes == lastMusic) return;
+    if (lastMusic) {
+        Mix_HaltMusic();
+        Mix_FreeMusic(music);
+        music = nullptr;
+    }
+    lastMusic = bytes;
+    // The music reads its stream while it plays; the stream lives as long as the track.
+    music = Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes, length));
+    if (Mix_PlayMusic(music, loops) == -1) printf("Mix_PlayMusic: %s\n", SDL_GetError());
+}
+
+// Fire and forget: when all channels are busy the mixer drops the effect.
+static void play(Mix_Chunk* sample) { Mix_PlayChannel(-1, sample, 0); }
+
+void playRexDeath() { play(rex_die_ptr); }
+void playOsricDeath() { play(osric_die_ptr); }
+void playWakeup() { play(wakeup_ptr[rand() % 3]); }
+void playBite() { play(bite_ptr); }
+void playNewWave() { play(wave_ptr[rand() % 3]); }
+void playAttack() { play(attack_ptr[rand() % 5]); }
+void playSpecialAttack() { play(special_ptr); }

@@ -1,0 +1,27 @@
+// The music track and the sound effects.
+#pragma once
+
+#include <SDL/SDL_mixer.h>
+
+extern Mix_Chunk* rex_die_ptr;
+extern Mix_Chunk* osric_die_ptr;
+extern Mix_Chunk* bite_ptr;
+extern Mix_Chunk* special_ptr;
+extern Mix_Chunk* wakeup_ptr[3];
+extern Mix_Chunk* attack_ptr[5];
+extern Mix_Chunk* wave_ptr[3];
+
+extern const unsigned char* lastMusic;
+extern Mix_Music* music;
+
+void soundInit();
+void loadSFX();
+void playMusic(const unsigned char* bytes, int length, int loops);
+
+void playRexDeath();
+void playOsricDeath();
+void playWakeup();
+void playBite();
+void playNewWave();
+void playAttack();
+void playSpecialAttack();

@@ -1,0 +1,166 @@
+#include "vexhollow.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <SDL/SDL_image.h>
+
+#include "config.h"
+#include "font.h"
+#include "gameplay.h"
+#include "keyboard.h"
+#include "menu.h"
+#include "movement.h"
+#include "render.h"
+#include "resources.h"
+#include "sound.h"
+
+// ---- clock -----------------------------------------------------------------
+
+namespace {
+bool clockPinned = false;
+Uint32 pinnedTicks = 0;
+
+constexpr Wave kWaveTable[] = {
+    // duration, spawnInterval, batchSize, maxAlive, maxSpawned
+    {30000, 3000, 20, 50, 100},
+    {60000, 2000, 30, 70, 140},
+    {110000, 1000, 40, 100, 200},
+    {120000, 250, 50, 150, 300},
+};
+constexpr int kFirstWaveDelayMs = 5000;
+}  // namespace
+
+Uint32 gameTicks() { return clockPinned ? pinnedTicks : SDL_GetTicks(); }
+
+void gameSleep(Uint32 ms) {
+    if (clockPinned)
+        pinnedTicks += ms;
+    else
+        SDL_Delay(ms);
+}
+
+void clockPin(Uint32 ms) {
+    clockPinned = true;
+    pinnedTicks = ms;
+}
+
+void clockAdvance(Uint32 ms) { pinnedTicks += ms; }
+
+void clockRelease() { clockPinned = false; }
+
+// ---- start-up and new games ------------------------------------------------
+
+void appInit(App* app) {
+    srand(static_cast<unsigned>(time(nullptr)));
+    memset(app, 0, sizeof(*app));
+    soundInit();
+    app->mode = kModeMainMenu;
+    app->menuSelection = 1;
+}
+
+static void resetPlayer(Player* p, const char* name) {
+    p->name = name;
+    p->body.damage = 0.1f;
+    p->body.life = 9.0f;
+    p->body.kills = 0;
+    p->body.bounty = 0;
+    p->body.state = kStateWalk;
+    p->body.frame = 0;
+    p->body.turnRate = 0.25f;
+    p->body.baseSpeed = 4.0f;
+    p->charge = 0;
+    p->carrying = 0;
+}
+
+void loadMap(App* app) {
+    // The previous game's pictures (and their blood) are not used again.
+    if (app->mapImage) SDL_FreeSurface(app->mapImage);
+    if (app->hitMapImage) SDL_FreeSurface(app->hitMapImage);
+    app->mapImage = loadEmbeddedImage(map01_png, map01_png_len, "map01_png");
+    app->hitMapImage = loadEmbeddedImage(map01_hit_png, map01_hit_png_len, "map01_hit_png");
+    moveInit(app);
+}
+
+void boardInit(App* app) {
+    app->nextSpawnTime = app->gameStartTime;
+    memset(app->dangerGrid, 0, sizeof(app->dangerGrid));
+    memset(app->bloodGrid, 0, sizeof(app->bloodGrid));
+    app->planCursor = 0;
+    memset(app->enemies, 0, sizeof(app->enemies));
+    movePrepare(app);
+}
+
+void gameInit(App* app) {
+    const int now = static_cast<int>(gameTicks());
+    app->currentWave = -1;
+    app->waveCount = static_cast<int>(sizeof(kWaveTable) / sizeof(kWaveTable[0]));
+    for (int i = 0; i < app->waveCount; ++i) app->waves[i] = kWaveTable[i];
+    app->gameStartTime = now;
+    app->nextWaveTime = now + kFirstWaveDelayMs;
+    app->winner = nullptr;
+    app->dangerDiffuseTime = 0;
+    app->bloodDiffuseTime = 0;
+    resetPlayer(&app->player1, "Mr. Rex K.");
+    resetPlayer(&app->player2, "Mr. Osric V.");
+    app->head.body.life = 30.0f;
+    app->head.body.bounty = 0;
+    app->head.body.turnRate = 0.25f;
+    app->head.body.baseSpeed = 4.0f;
+    loadMap(app);
+    boardInit(app);
+}
+
+// ---- the frame -------------------------------------------------------------
+
+static void playFrame(App* app, int frameStart) {
+    // Ticks compare as unsigned so the wave clock survives the counter wrapping.
+    if (static_cast<Uint32>(frameStart) > static_cast<Uint32>(app->nextWaveTime))
+        setWave(app, app->currentWave + 1);
+    spawnEnemy(app);
+    moveEnemies(app);
+    renderGameplay(app);
+}
+
+int runFrame(App* app) {
+    const int frameStart = static_cast<int>(gameTicks());
+    SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 64, 64, 64));
+    movePrepare(app);
+    bindKeyboard(app);
+    if (app->creditsPage != 0) {
+        renderCredits(app);
+    } else if (app->mode == kModeMainMenu || app->mode == kModePausedMenu) {
+        playMusic(marlow_low_ogg, marlow_low_ogg_len, -1);
+        renderMenu(app);
+    } else if (app->mode == kModePlaying) {
+        playFrame(app, frameStart);
+    }
+    SDL_Flip(app->screen);
+    return frameStart;
+}
+
+int frameDelay(int frameStart, int now) {
+    const int delay = kFrameMs - (now - frameStart);
+    return delay < 0 ? 0 : delay;
+}
+
+void handleDelay(int frameStart) {
+    gameSleep(static_cast<Uint32>(frameDelay(frameStart, static_cast<int>(gameTicks()))));
+}
+
+int SDL_main(int, char**) {
+    // The record is large (a thousand zombie slots and a dozen grids), so it
+    // lives in static storage; it is still this function's for the whole run.
+    static App app;
+    appInit(&app);
+    renderInit(&app);
+    gameInit(&app);
+    conf_keys_load("keys.ini");
+    loadSFX();
+    init_font();
+    if (SDL_Init(SDL_INIT_EVERYTHING) < 0) return 1;
+    while (app.mode != kModeQuit) handleDelay(runFrame(&app));
+    renderTerminate(&app);
+    return 0;
+}

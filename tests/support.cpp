@@ -1,0 +1,106 @@
+#include "support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "font.h"
+#include "render.h"
+#include "sound.h"
+#include "vexhollow.h"
+
+namespace {
+
+// Brings SDL up the way the game does, once for the whole test program.
+class HeadlessEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        clockPin(100000);
+        appInit(&app);
+        renderInit(&app);
+        init_font();
+        loadSFX();
+        gameInit(&app);
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
+    }
+    App app{};
+};
+
+HeadlessEnvironment* environment = static_cast<HeadlessEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new HeadlessEnvironment));
+
+}  // namespace
+
+App* testApp() { return &environment->app; }
+
+void freshGame(App* app, Uint32 now, unsigned seed) {
+    clockPin(now);
+    srand(seed);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    releaseAllKeys();
+    app->mode = kModePlaying;
+    app->creditsPage = 0;
+    app->menuSelection = 1;
+    gameInit(app);
+}
+
+void GameTest::SetUp() {
+    app = testApp();
+    freshGame(app);
+}
+
+void GameTest::TearDown() { releaseAllKeys(); }
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/vexhollow-test-XXXXXX";
+    path_ = mkdtemp(tmpl);
+    oldCwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+    std::filesystem::current_path(oldCwd_);
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void readPixel(SDL_Surface* s, int x, int y, Uint8* r, Uint8* g, Uint8* b) {
+    SDL_LockSurface(s);
+    const Uint8* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    Uint32 pixel = 0;
+    switch (s->format->BytesPerPixel) {
+    case 4: pixel = reinterpret_cast<const Uint32*>(row)[x]; break;
+    case 2: pixel = reinterpret_cast<const Uint16*>(row)[x]; break;
+    case 1: pixel = row[x]; break;
+    default: pixel = row[x * 3] | (row[x * 3 + 1] << 8) | (row[x * 3 + 2] << 16); break;
+    }
+    SDL_UnlockSurface(s);
+    SDL_GetRGB(pixel, s->format, r, g, b);
+}
+
+void pushKey(int sym, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.type = e.type;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = static_cast<SDLKey>(sym);
+    SDL_PushEvent(&e);
+}
+
+void holdKey(int sym, bool held) {
+    int count = 0;
+    Uint8* keys = SDL_GetKeyState(&count);
+    if (sym >= 0 && sym < count) keys[sym] = held ? 1 : 0;
+}
+
+void releaseAllKeys() {
+    int count = 0;
+    Uint8* keys = SDL_GetKeyState(&count);
+    for (int i = 0; i < count; ++i) keys[i] = 0;
+}

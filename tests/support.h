@@ -1,0 +1,45 @@
+// Shared set-up for the tests: SDL with the dummy video and audio drivers,
+// brought up once for the whole test program, and a fresh game per fixture.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app.h"
+
+// The one App the tests share, with the screen, pictures and sheets loaded.
+App* testApp();
+
+// Starts a fresh game at a pinned clock with a fixed random seed.
+void freshGame(App* app, Uint32 now = 100000, unsigned seed = 1);
+
+// A fixture for tests that play: pinned clock, fixed seed, a new game.
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    App* app = nullptr;
+};
+
+// A scratch directory that becomes the working directory for the test's life.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+    std::string oldCwd_;
+};
+
+// Reads the pixel at (x, y) of a surface as r, g, b.
+void readPixel(SDL_Surface* s, int x, int y, Uint8* r, Uint8* g, Uint8* b);
+
+// Pushes a key event onto SDL's queue.
+void pushKey(int sym, bool down);
+// Sets or clears a key in SDL's held-key array.
+void holdKey(int sym, bool held);
+void releaseAllKeys();
