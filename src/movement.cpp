@@ -8,5 +8,7 @@ void angle_rotate(float*, float, float) {}
 void moveBody(App*, Body*, float, float) {}
 void movePlayer(App*, Player*, int, int, int, int, int) {}
 void movePrepare(App*) {}
+
+// ---- zombies ---------------------------------------------------------------
 void moveEnemies(App*) {}
 int enemy_spawn_pos(App*, int*, int*) { return 0; }
