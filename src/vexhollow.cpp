@@ -1,5 +1,6 @@
 #include "vexhollow.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -159,17 +160,44 @@ void handleDelay(int frameStart) {
     gameSleep(static_cast<Uint32>(frameDelay(frameStart, static_cast<int>(gameTicks()))));
 }
 
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+
+double msSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+}  // namespace
+
+int startUp(App* app, StartupTimes* times) {
+    StartupTimes ignored{};
+    if (!times) times = &ignored;
+    auto phase = SteadyClock::now();
+    appInit(app);
+    times->audioMs = msSince(phase);
+    phase = SteadyClock::now();
+    renderInit(app);
+    times->videoAndPicturesMs = msSince(phase);
+    phase = SteadyClock::now();
+    gameInit(app);
+    times->gameInitMs = msSince(phase);
+    phase = SteadyClock::now();
+    conf_keys_load("keys.ini");
+    times->keysMs = msSince(phase);
+    phase = SteadyClock::now();
+    loadSFX();
+    times->soundsMs = msSince(phase);
+    phase = SteadyClock::now();
+    init_font();
+    times->fontsMs = msSince(phase);
+    if (SDL_Init(SDL_INIT_EVERYTHING) < 0) return 1;
+    return 0;
+}
+
 int SDL_main(int, char**) {
     // The record is large (a thousand zombie slots and a dozen grids), so it
     // lives in static storage; it is still this function's for the whole run.
     static App app;
-    appInit(&app);
-    renderInit(&app);
-    gameInit(&app);
-    conf_keys_load("keys.ini");
-    loadSFX();
-    init_font();
-    if (SDL_Init(SDL_INIT_EVERYTHING) < 0) return 1;
+    if (startUp(&app, nullptr) != 0) return 1;
     while (app.mode != kModeQuit) handleDelay(runFrame(&app));
     renderTerminate(&app);
     return 0;
