@@ -17,6 +17,8 @@
 #include "resources.h"
 #include "sound.h"
 
+using SteadyClock = std::chrono::steady_clock;
+
 // ---- clock -----------------------------------------------------------------
 
 namespace {
@@ -125,29 +127,58 @@ void gameInit(App* app) {
 
 // ---- the frame -------------------------------------------------------------
 
-static void playFrame(App* app, int frameStart) {
+namespace {
+// Measures the phases of a frame for the benchmarks; costs nothing when not asked.
+class PhaseTimer {
+public:
+    explicit PhaseTimer(FramePhases* phases) : phases_(phases) {
+        if (phases_) last_ = SteadyClock::now();
+    }
+    void lap(double FramePhases::*field) {
+        if (!phases_) return;
+        const auto now = SteadyClock::now();
+        phases_->*field += std::chrono::duration<double, std::milli>(now - last_).count();
+        last_ = now;
+    }
+
+private:
+    FramePhases* phases_;
+    SteadyClock::time_point last_;
+};
+}  // namespace
+
+static void playFrame(App* app, int frameStart, PhaseTimer& timer) {
     // Ticks compare as unsigned so the wave clock survives the counter wrapping.
     if (static_cast<Uint32>(frameStart) > static_cast<Uint32>(app->nextWaveTime))
         setWave(app, app->currentWave + 1);
     spawnEnemy(app);
+    timer.lap(&FramePhases::spawnMs);
     moveEnemies(app);
+    timer.lap(&FramePhases::enemiesMs);
     renderGameplay(app);
+    timer.lap(&FramePhases::drawMs);
 }
 
-int runFrame(App* app) {
+int runFrame(App* app, FramePhases* phases) {
+    if (phases) *phases = FramePhases{};
+    PhaseTimer timer(phases);
     const int frameStart = static_cast<int>(gameTicks());
     SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 64, 64, 64));
     movePrepare(app);
+    timer.lap(&FramePhases::gridsMs);
     bindKeyboard(app);
+    timer.lap(&FramePhases::inputMs);
     if (app->creditsPage != 0) {
         renderCredits(app);
     } else if (app->mode == kModeMainMenu || app->mode == kModePausedMenu) {
         playMusic(marlow_low_ogg, marlow_low_ogg_len, -1);
         renderMenu(app);
     } else if (app->mode == kModePlaying) {
-        playFrame(app, frameStart);
+        playFrame(app, frameStart, timer);
     }
+    timer.lap(&FramePhases::drawMs);
     SDL_Flip(app->screen);
+    timer.lap(&FramePhases::flipMs);
     return frameStart;
 }
 
@@ -161,8 +192,6 @@ void handleDelay(int frameStart) {
 }
 
 namespace {
-using SteadyClock = std::chrono::steady_clock;
-
 double msSince(SteadyClock::time_point start) {
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }

@@ -24,8 +24,18 @@ void gameInit(App* app);
 void loadMap(App* app);
 void boardInit(App* app);
 
+// Where the time of one frame went, in milliseconds (for the benchmarks).
+struct FramePhases {
+    double gridsMs;    // per-frame grids and scent diffusion
+    double inputMs;    // events, held keys, player moves and charging
+    double spawnMs;    // wave step and spawning
+    double enemiesMs;  // zombie deaths, planning, walking and bites
+    double drawMs;     // the menu, the credits or the frame of play
+    double flipMs;
+};
+
 // One whole frame without the pacing delay; returns the frame's start tick.
-int runFrame(App* app);
+int runFrame(App* app, FramePhases* phases = nullptr);
 // Milliseconds left of a 33 ms frame that started at frameStart (never negative).
 int frameDelay(int frameStart, int now);
 void handleDelay(int frameStart);
