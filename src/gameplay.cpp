@@ -1,14 +1,426 @@
 #include "gameplay.h"
 
-const CellOffset splashOffsets[kSplashCells] = {};
+#include <cmath>
+#include <cstdlib>
 
-void setWave(App*, int) {}
-void spawnEnemy(App*) {}
-void playerAttack(App*, Player*) {}
-void shoot(App*, Body*, int, int, float) {}
-void hit(App*, Body*, Body*) {}
-void specialFlightStep(App*, Player*) {}
-void playerChargeSpecialAttack(App*, Player*) {}
-int near(const Body*, const Body*) { return 0; }
-void checkPlayerLife(Player*, App*) {}
-void renderGameplay(App*) {}
+#include "aStarLibrary.h"
+#include "movement.h"
+#include "render.h"
+#include "sound.h"
+
+// Kill-site neighbourhood, nearest cells first; entry i weighs ceil((21 - i) / 4).
+const CellOffset splashOffsets[kSplashCells] = {
+    {0, 0},   {1, 0},  {0, 1},   {-1, 0}, {0, -1}, {1, -1},  {1, 1},
+    {-1, 1},  {-1, -1}, {0, -2}, {2, 0},  {0, 2},  {-2, 0},  {-1, -2},
+    {1, -2},  {2, -1}, {2, 1},   {1, 2},  {-1, 2}, {-2, 1},  {-2, -1},
+};
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+constexpr float kZombieLife = 0.1f;
+constexpr float kZombieBounty = 0.10714286f;  // 0.75 / 7
+constexpr float kZombieDamage = 0.75f;
+constexpr float kZombieSpeed = 2.0f;
+constexpr float kZombieTurnRate = 0.05f;
+constexpr int kSpawnRetryMs = 500;
+
+constexpr int kWhipRays = 36;
+constexpr int kBurstRays = 60;
+constexpr int kRaySpread = 20;
+constexpr float kSpecialDamage = 0.1f;
+constexpr float kSpecialSpeed = 16.0f;
+constexpr int kSpecialCharge = 99;    // a release above this launches the special
+constexpr int kPickUpCharge = 90;     // holding above this next to the idol picks it up
+constexpr int kChargeStep = 3;
+constexpr int kHeldShownCharge = 7;   // the held projectile shows above this
+constexpr float kPickUpReach = 32.0f;
+constexpr float kWinDistance = 14.4f;
+constexpr float kLifeCap = 9.0f;
+constexpr double kRecoveryPerFrame = 0.05;
+constexpr double kLoserLossPerFrame = 0.08;
+
+int splashWeight(int i) { return static_cast<int>(std::ceil((kSplashCells - i) * 0.25)); }
+
+// The cell a body stands in; negative coordinates truncate to cell 0.
+void bodyCell(const Body* b, int* cx, int* cy) {
+    *cx = static_cast<int>(b->x) / kTileSize;
+    *cy = static_cast<int>(b->y) / kTileSize;
+}
+
+// Kill-site marks stay on the map and off walls.
+bool usableSplashCell(int x, int y) {
+    return x >= 0 && x < kTilesX && y >= 0 && y < kTilesY && walkability[x][y] != 1;
+}
+
+void halveDangerAround(App* app, const Body* centre) {
+    int cx, cy;
+    bodyCell(centre, &cx, &cy);
+    for (const CellOffset& o : splashOffsets) {
+        const int x = cx + o.dx, y = cy + o.dy;
+        if (usableSplashCell(x, y)) app->dangerGrid[x][y] /= 2;
+    }
+}
+
+void markKillSite(App* app, const Body* victim) {
+    int cx, cy;
+    bodyCell(victim, &cx, &cy);
+    for (int i = 0; i < kSplashCells; ++i) {
+        const int x = cx + splashOffsets[i].dx, y = cy + splashOffsets[i].dy;
+        if (!usableSplashCell(x, y)) continue;
+        const int d = static_cast<int>(splashWeight(i) * victim->bounty);
+        app->dangerGrid[x][y] += d;
+        app->bloodGrid[x][y] += d;
+    }
+}
+
+bool isPlayerBody(const App* app, const Body* b) {
+    return b == &app->player1.body || b == &app->player2.body;
+}
+
+// Hands a ray's blow to the body behind an occupant code. A down player, or a
+// code no body owns, just stops the ray.
+void rayMeets(App* app, Body* b, int code) {
+    if (code == 2 || code == 3) {
+        Player* victim = code == 2 ? &app->player1 : &app->player2;
+        if (victim->body.state != kStateDown) hit(app, b, &victim->body);
+        return;
+    }
+    const int slot = code - 4;
+    if (slot >= 0 && slot < kEnemySlots) hit(app, b, &app->enemies[slot].body);
+}
+
+int spriteFrames(const Body* b) { return b->sprite ? b->sprite->frameCount : 0; }
+
+}  // namespace
+
+// ---- waves -------------------------------------------------------------------
+
+void setWave(App* app, int wave) {
+    playNewWave();
+    app->currentWave = wave;
+    if (wave >= app->waveCount) app->currentWave = app->waveCount - 1;
+    if (app->currentWave < 0) app->currentWave = 0;
+    app->waveSpawned = 0;
+    app->waveAlive = 0;
+    app->nextWaveTime = static_cast<int>(gameTicks()) + app->waves[app->currentWave].duration;
+}
+
+void spawnEnemy(App* app) {
+    if (app->currentWave < 0) return;
+    const int now = static_cast<int>(gameTicks());
+    // Ticks compare as unsigned so the spawn clock survives the counter wrapping.
+    if (static_cast<Uint32>(now) < static_cast<Uint32>(app->nextSpawnTime)) return;
+    const Wave& w = app->waves[app->currentWave];
+    int delay = w.spawnInterval;
+
+    const int r = rand();
+    const int k = static_cast<int>(std::ceil(w.batchSize * 0.5));
+    // A row without a batch size releases nothing rather than dividing by zero.
+    int n = k > 0 ? k + r % k : 0;
+    if (app->waveAlive + n > w.maxAlive) n = w.maxAlive - app->waveAlive;
+    if (app->waveSpawned + n > w.maxSpawned) n = w.maxSpawned - app->waveSpawned;
+
+    const int slots = w.maxSpawned < kEnemySlots ? w.maxSpawned : kEnemySlots;
+    while (n > 0) {
+        int i = 0;
+        while (i < slots && app->enemies[i].active) ++i;
+        if (i >= slots) {
+            delay = kSpawnRetryMs;
+            break;
+        }
+        int x, y;
+        if (!enemy_spawn_pos(app, &x, &y)) {
+            delay = kSpawnRetryMs;
+            break;
+        }
+        --n;
+        ++app->waveSpawned;
+        ++app->waveAlive;
+
+        Enemy& e = app->enemies[i];
+        e.body.x = static_cast<float>(x);
+        e.body.y = static_cast<float>(y);
+        e.body.state = kStateWalk;
+        e.body.angle = 270.0f;
+        e.variant = app->enemyVariantCount > 0 ? rand() % app->enemyVariantCount : 0;
+        e.body.frame = static_cast<float>(e.variant * app->enemyFramesPerVariant);
+        e.body.turnRate = kZombieTurnRate;
+        e.body.baseSpeed = kZombieSpeed;
+        e.body.speed = kZombieSpeed;
+        e.body.sprite = &app->enemySprite;
+        e.body.life = kZombieLife;
+        e.body.bounty = kZombieBounty;
+        e.body.kills = 0;
+        e.body.damage = kZombieDamage;
+        e.active = 1;
+    }
+    app->nextSpawnTime = now + delay;
+}
+
+// ---- attacks -----------------------------------------------------------------
+
+void playerAttack(App* app, Player* p) {
+    if (p->body.state == kStateDown) return;
+    if (p->carrying) {
+        // Letting go of the key while holding the idol only drops it.
+        app->head.body.state = kStateWalk;
+        p->carrying = 0;
+        return;
+    }
+    if (p->charge > kSpecialCharge) {
+        p->special.state = kStateAttack;
+        p->special.damage = kSpecialDamage;
+        playSpecialAttack();
+    } else {
+        playAttack();
+    }
+    p->body.state = kStateAttack;
+    p->body.frame = 0;
+    for (int i = 0; i < kWhipRays; ++i) {
+        const int offset = i * 10;
+        const float length = static_cast<float>(std::abs(offset - 180) / 180.0 * 32 * 1.2);
+        shoot(app, &p->body, kRaySpread, offset, length);
+    }
+    p->charge = 0;
+}
+
+void shoot(App* app, Body* b, int spread, int offset, float length) {
+    if (b->state == kStateDown) return;
+    if (spread < 0) spread = 0;
+    const int x0 = static_cast<int>(b->x);
+    const int y0 = static_cast<int>(b->y);
+
+    const int r = rand() % (spread + 1) - spread / 2;
+    const float heading = static_cast<float>(offset) + b->angle;
+    const int a = static_cast<int>(heading + r);
+    const double rad = (a % 360) * kPi / 180.0;
+    const int dx = static_cast<int>(std::cos(rad) * length);
+    const int dy = static_cast<int>(-std::sin(rad) * length);
+
+    const int xEnd = x0 + dx, yEnd = y0 + dy;
+    // The ray starts a fifth of its length behind the shooter.
+    int x = static_cast<int>(x0 - 0.2 * dx);
+    int y = static_cast<int>(y0 - 0.2 * dy);
+
+    const int adx = std::abs(xEnd - x), ady = std::abs(yEnd - y);
+    const int sx = x <= xEnd ? 1 : -1;
+    const int sy = y <= yEnd ? 1 : -1;
+
+    int code = is_hit(app, b, x, y);
+    if (code != 0) {
+        if (code != 1) rayMeets(app, b, code);
+        return;
+    }
+    if (ady >= adx) {
+        int d = 2 * adx - ady;
+        for (int step = 0; step < ady; ++step) {
+            if (d < 0) {
+                d += 2 * adx;
+            } else {
+                x += sx;
+                d += 2 * (adx - ady);
+            }
+            y += sy;
+            code = is_hit(app, b, x, y);
+            if (code != 0) {
+                if (code != 1) rayMeets(app, b, code);
+                return;
+            }
+        }
+    } else {
+        int d = 2 * ady - adx;
+        for (int step = 0; step < adx; ++step) {
+            if (d < 0) {
+                d += 2 * ady;
+            } else {
+                y += sy;
+                d += 2 * (ady - adx);
+            }
+            x += sx;
+            code = is_hit(app, b, x, y);
+            if (code != 0) {
+                if (code != 1) rayMeets(app, b, code);
+                return;
+            }
+        }
+    }
+}
+
+void hit(App* app, Body* attacker, Body* victim) {
+    if (!attacker || !victim) return;
+    // A projectile never hurts the one who threw it.
+    if (victim == &app->player1.body && attacker == &app->player1.special) return;
+    if (victim == &app->player2.body && attacker == &app->player2.special) return;
+
+    const float old = victim->life;
+    victim->life = old - attacker->damage;
+    if (victim->life > 0) {
+        if (!isPlayerBody(app, attacker)) playBite();
+        return;
+    }
+    victim->life = 0;
+    if (old <= 0) return;  // the dead give no second credit
+
+    if (victim->bounty != 0) {
+        if (victim->state == kStateDown) return;
+        --app->waveAlive;
+        attacker->life += victim->bounty;
+        ++attacker->kills;
+        markKillSite(app, victim);
+    } else {
+        if (victim->state == kStateDown) return;
+        halveDangerAround(app, attacker);
+        halveDangerAround(app, victim);
+    }
+}
+
+void specialFlightStep(App* app, Player* p) {
+    Body& s = p->special;
+    if (s.state == kStateDown) {
+        s.frame = static_cast<float>(s.frame + 0.1);
+        renderBody(app, &s);
+        if (s.frame >= spriteFrames(&s)) {
+            s.state = kStateWalk;
+            s.frame = 0;
+        }
+        return;
+    }
+    if (s.state == kStateAttack && !p->carrying) {
+        s.frame += p->charge / 100;
+        s.speed = kSpecialSpeed;
+        const double theta = s.angle * kPi / 180.0;
+        const float nx = s.x + static_cast<float>(16 * std::cos(theta));
+        const float ny = s.y - static_cast<float>(16 * std::sin(theta));
+        s.frame += 1;
+
+        // The burst fans out from where the projectile is, before it moves on.
+        for (int i = 0; i < kBurstRays; ++i) {
+            const int offset = i * 6;
+            const float length = static_cast<float>(std::abs(offset - 180) / 180.0 * s.speed * 2);
+            shoot(app, &s, kRaySpread, offset, length);
+        }
+        p->body.life += s.life;
+        p->body.kills += s.kills;
+        s.life = 0;
+        s.kills = 0;
+
+        if (!is_air(app, &s, static_cast<int>(nx), static_cast<int>(ny))) {
+            s.state = kStateDown;
+            s.frame = 0;
+        }
+        s.x = nx;
+        s.y = ny;
+        renderBody(app, &s);
+        return;
+    }
+    if (p->charge <= kHeldShownCharge) return;
+    s.frame += p->charge / 100;
+    s.speed = kSpecialSpeed;
+    const double theta = p->body.angle * kPi / 180.0;
+    s.x = p->body.x + static_cast<float>(16 * std::cos(theta));
+    s.y = p->body.y - static_cast<float>(16 * std::sin(theta));
+    s.angle = p->body.angle;
+    renderBody(app, &s);
+}
+
+// ---- the idol, life and victory -------------------------------------------------
+
+int near(const Body* a, const Body* b) {
+    const int dx = static_cast<int>(a->x) - static_cast<int>(b->x);
+    const int dy = static_cast<int>(a->y) - static_cast<int>(b->y);
+    return std::sqrt(static_cast<float>(dx * dx + dy * dy)) < kPickUpReach;
+}
+
+// The charge climbs while the key is held; it also ends any flight or landing of
+// the player's projectile.
+static void chargeStep(App* app, Player* p) {
+    if (p->charge <= kSpecialCharge && app->head.body.life > 0) {
+        p->charge += kChargeStep;
+        p->special.state = kStateWalk;
+    }
+}
+
+void playerChargeSpecialAttack(App* app, Player* p) {
+    Body& head = app->head.body;
+    if (!p->carrying) {
+        if (!(near(&p->body, &head) && p->charge > kPickUpCharge && !app->winner && head.life > 0)) {
+            chargeStep(app, p);
+            return;
+        }
+        // Step in behind the idol along our heading, one free axis at a time.
+        const float theta = static_cast<float>(p->body.angle * kPi / 180.0);
+        const float tx = head.x - static_cast<float>(16 * std::cos(theta));
+        const float ty = head.y + static_cast<float>(16 * std::sin(theta));
+        if (is_empty(app, &p->body, static_cast<int>(tx), static_cast<int>(p->body.y))) p->body.x = tx;
+        if (is_empty(app, &p->body, static_cast<int>(p->body.x), static_cast<int>(ty))) p->body.y = ty;
+        p->charge = 0;
+        p->carrying = 1;
+        head.state = kStateAttack;
+    }
+    // The idol itself has to reach home, not the one carrying it; a carrier's
+    // charge does not grow.
+    const float dx = head.x - static_cast<float>(p->homeX);
+    const float dy = head.y - static_cast<float>(p->homeY);
+    if (!(std::sqrt(dx * dx + dy * dy) < kWinDistance)) return;
+    app->winner = p;
+    p->carrying = 0;
+    chargeStep(app, p);
+}
+
+void checkPlayerLife(Player* p, App* app) {
+    Body& b = p->body;
+    if (b.life > kLifeCap) b.life = kLifeCap;
+    if (app->winner) {
+        if (app->winner == p) return;
+        b.state = kStateDown;
+        if (b.life > 0) b.life = static_cast<float>(b.life - kLoserLossPerFrame);
+        return;
+    }
+    if (b.state == kStateDown && app->head.body.life > 0) {
+        p->carrying = 0;
+        p->charge = 0;
+        b.life = static_cast<float>(b.life + kRecoveryPerFrame);
+        if (b.life > kLifeCap) {
+            b.life = kLifeCap;
+            b.state = kStateWalk;
+            playWakeup();
+        }
+        return;
+    }
+    if (b.life <= 0) {
+        b.life = 0;
+        b.state = kStateDown;
+        b.frame = 0;
+        if (p == &app->player1)
+            playRexDeath();
+        else
+            playOsricDeath();
+    }
+}
+
+// ---- the frame of play ------------------------------------------------------------
+
+void renderGameplay(App* app) {
+    if (app->mapImage && app->screen) SDL_BlitSurface(app->mapImage, nullptr, app->screen, nullptr);
+    if (app->winner) app->winner->carrying = 0;
+    if (app->head.body.life <= 0) {
+        app->player1.body.state = kStateDown;
+        app->player2.body.state = kStateDown;
+        renderGameOver(app);
+    }
+    if (app->winner) renderWinner(app);
+    renderPlayerSpecialBar(app, app->screen, &app->player1, 0);
+    renderPlayerSpecialBar(app, app->screen, &app->player2, 650);
+    renderPlayerLife(app, app->screen, &app->player1, 0);
+    renderPlayerLife(app, app->screen, &app->player2, 650);
+    renderSpawnCountdown(app);
+    renderEnemies(app);
+    renderPlayer(app, &app->player1);
+    renderPlayer(app, &app->player2);
+    renderHead(app);
+    renderHints(app);
+    checkPlayerLife(&app->player1, app);
+    checkPlayerLife(&app->player2, app);
+}

@@ -295,5 +295,148 @@ void movePrepare(App* app) {
 }
 
 // ---- zombies ---------------------------------------------------------------
-void moveEnemies(App*) {}
-int enemy_spawn_pos(App*, int*, int*) { return 0; }
+
+#include <cstdlib>
+
+#include "gameplay.h"
+#include "sound.h"
+
+namespace {
+
+constexpr int kPlansPerFrame = 20;
+constexpr int kReplanMs = 500;
+constexpr int kBiteSpacingMs = 200;
+constexpr int kArrivalRadius = 32;
+constexpr int kNoPathYet = 9999;
+
+// Blood stays in the arena picture until the next game loads a fresh one.
+void paintBloodSplat(App* app, const Body* b) {
+    const int col = rand() % 3;
+    const int row = rand() % 3;
+    if (!app->bloodImage || !app->mapImage) return;
+    SDL_Rect src = {static_cast<Sint16>(32 * col), static_cast<Sint16>(32 * row), 32, 32};
+    SDL_Rect dest = {static_cast<Sint16>(static_cast<int>(b->x - 16)),
+                     static_cast<Sint16>(static_cast<int>(b->y - 16)), 0, 0};
+    SDL_UpperBlit(app->bloodImage, &src, app->mapImage, &dest);
+}
+
+void finishDeaths(App* app) {
+    for (Enemy& e : app->enemies) {
+        if (!e.active || e.body.life > 0) continue;
+        const int blockStart = e.variant * app->enemyFramesPerVariant;
+        if (e.body.state != kStateDown) {
+            e.body.state = kStateDown;
+            e.body.frame = static_cast<float>(blockStart);
+        } else if (e.body.frame < blockStart + app->enemyFramesPerVariant) {
+            e.body.frame = static_cast<float>(e.body.frame + 0.3);
+        } else {
+            e.active = 0;
+            paintBloodSplat(app, &e.body);
+        }
+    }
+}
+
+// Searches toward whoever may be chased and follows the shortest path; on equal
+// lengths player 2 wins over player 1 and the idol over both.
+void planZombie(App* app, int i, int now) {
+    Enemy& e = app->enemies[i];
+    const int s = 3 * i;
+    e.lastPlanTime = now;
+    pathLength[s] = pathLength[s + 1] = pathLength[s + 2] = kNoPathYet;
+    const int zx = static_cast<int>(e.body.x);
+    const int zy = static_cast<int>(e.body.y);
+    const Body& p1 = app->player1.body;
+    const Body& p2 = app->player2.body;
+    const bool p1Up = p1.state != kStateDown;
+    const bool p2Up = p2.state != kStateDown;
+    if (p1Up) pathStatus[s] = FindPath(s, zx, zy, static_cast<int>(p1.x), static_cast<int>(p1.y));
+    if (p2Up) pathStatus[s + 1] = FindPath(s + 1, zx, zy, static_cast<int>(p2.x), static_cast<int>(p2.y));
+    if (!p1Up && !p2Up) {
+        const Body& h = app->head.body;
+        pathStatus[s + 2] = FindPath(s + 2, zx, zy, static_cast<int>(h.x), static_cast<int>(h.y));
+    }
+
+    const int l1 = pathLength[s], l2 = pathLength[s + 1], l3 = pathLength[s + 2];
+    if (l1 < l2 && l1 < l3) {
+        e.target = &app->player1;
+        e.pathSlot = s;
+        e.otherPath1 = s + 1;
+        e.otherPath2 = s + 2;
+    } else if (l2 <= l1 && l2 < l3) {
+        e.target = &app->player2;
+        e.pathSlot = s + 1;
+        e.otherPath1 = s;
+        e.otherPath2 = s + 2;
+    } else {
+        e.target = &app->head;
+        e.pathSlot = s + 2;
+        e.otherPath1 = s;
+        e.otherPath2 = s + 1;
+    }
+}
+
+// The cursor carries over between frames so that a crowd is replanned in turn.
+void planSome(App* app, int now) {
+    int plans = 0;
+    for (int looked = 0; looked < kEnemySlots && plans < kPlansPerFrame; ++looked) {
+        app->planCursor = (app->planCursor + 1) % kEnemySlots;
+        const Enemy& e = app->enemies[app->planCursor];
+        if (e.active && now > e.lastPlanTime + kReplanMs) {
+            planZombie(app, app->planCursor, now);
+            ++plans;
+        }
+    }
+}
+
+void walkAndBite(App* app, Enemy& e, int now) {
+    constexpr double pi = 3.14159265358979323846;
+    const int slot = e.pathSlot;
+    const int arrived = ReadPath(slot, static_cast<int>(e.body.x), static_cast<int>(e.body.y), kArrivalRadius);
+    const int dx = static_cast<int>(xPath[slot] - e.body.x);
+    const int dy = static_cast<int>(yPath[slot] - e.body.y);
+    const int base = static_cast<int>(std::atan2(-dy, dx) * 180.0 / pi + 720) % 360;
+    // A slow sway of +-30 degrees, out of step from one zombie to the next.
+    const double wobble = 30.0 * std::sin(pi * (now / 5000.0 + slot / 20.0));
+    const int wanted = static_cast<int>(base + 720 + wobble) % 360;
+
+    float factor = static_cast<float>(rand() * 0.75 / 32767 + 0.25);
+    if (app->player1.body.state == kStateDown && app->player2.body.state == kStateDown) {
+        // With nobody left to chase they rush the idol, faster from farther away.
+        const double hx = e.body.x - app->head.body.x;
+        const double hy = e.body.y - app->head.body.y;
+        const int width = app->screen ? app->screen->w : kScreenW;
+        factor = static_cast<float>(std::sqrt(hx * hx + hy * hy) * 10 / width);
+    }
+    moveBody(app, &e.body, static_cast<float>(wanted), factor);
+
+    // A zombie that has not been planned since the game began has no victim.
+    if (!arrived || !e.target) return;
+    if (!(now > e.target->lastBittenTime + kBiteSpacingMs)) return;
+    e.body.state = kStateAttack;
+    e.body.frame = static_cast<float>(e.variant * app->enemyFramesPerVariant);
+    e.target->lastBittenTime = now;
+    pathStatus[e.otherPath1] = 0;
+    pathStatus[e.otherPath2] = 0;
+    hit(app, &e.body, &e.target->body);
+}
+
+}  // namespace
+
+void moveEnemies(App* app) {
+    if (app->winner) return;  // a decided game freezes the field
+    const int now = static_cast<int>(gameTicks());
+    finishDeaths(app);
+    planSome(app, now);
+    for (Enemy& e : app->enemies) {
+        if (e.active && e.body.state == kStateWalk && pathStatus[e.pathSlot] == kPathFound) walkAndBite(app, e, now);
+    }
+}
+
+int enemy_spawn_pos(App* app, int* x, int* y) {
+    if (app->spawnCellCount <= 0) return 0;
+    const SpawnCell& cell = app->spawnCells[rand() % app->spawnCellCount];
+    // Zombies appear a little right of and below the cell's centre.
+    *x = cell.x * kTileSize + 24;
+    *y = cell.y * kTileSize + 24;
+    return 1;
+}

@@ -62,13 +62,20 @@ void playMusic(const unsigned char* bytes, int length, int loops) {
     if (Mix_PlayMusic(music, loops) == -1) printf("Mix_PlayMusic: %s\n", SDL_GetError());
 }
 
-// Fire and forget: when all channels are busy the mixer drops the effect.
-static void play(Mix_Chunk* sample) { Mix_PlayChannel(-1, sample, 0); }
+static int playCounts[kSoundEffectCount];
 
-void playRexDeath() { play(rex_die_ptr); }
-void playOsricDeath() { play(osric_die_ptr); }
-void playWakeup() { play(wakeup_ptr[rand() % 3]); }
-void playBite() { play(bite_ptr); }
-void playNewWave() { play(wave_ptr[rand() % 3]); }
-void playAttack() { play(attack_ptr[rand() % 5]); }
-void playSpecialAttack() { play(special_ptr); }
+int soundPlayCount(SoundEffect effect) { return playCounts[effect]; }
+
+// Fire and forget: when all channels are busy the mixer drops the effect.
+static void play(SoundEffect effect, Mix_Chunk* sample) {
+    ++playCounts[effect];
+    Mix_PlayChannel(-1, sample, 0);
+}
+
+void playRexDeath() { play(kSoundRexDeath, rex_die_ptr); }
+void playOsricDeath() { play(kSoundOsricDeath, osric_die_ptr); }
+void playWakeup() { play(kSoundWakeup, wakeup_ptr[rand() % 3]); }
+void playBite() { play(kSoundBite, bite_ptr); }
+void playNewWave() { play(kSoundNewWave, wave_ptr[rand() % 3]); }
+void playAttack() { play(kSoundAttack, attack_ptr[rand() % 5]); }
+void playSpecialAttack() { play(kSoundSpecialAttack, special_ptr); }

@@ -25,3 +25,17 @@ void playBite();
 void playNewWave();
 void playAttack();
 void playSpecialAttack();
+
+// How many times each effect has been asked for since start-up, so tests can
+// tell whether a game event made its sound.
+enum SoundEffect {
+    kSoundRexDeath,
+    kSoundOsricDeath,
+    kSoundWakeup,
+    kSoundBite,
+    kSoundNewWave,
+    kSoundAttack,
+    kSoundSpecialAttack,
+    kSoundEffectCount,
+};
+int soundPlayCount(SoundEffect effect);
