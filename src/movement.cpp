@@ -299,7 +299,6 @@ void movePrepare(App* app) {
 #include <cstdlib>
 
 #include "gameplay.h"
-#include "sound.h"
 
 namespace {
 
