@@ -1,5 +1,140 @@
 #include "sprite.h"
 
-void sprite_init(Sprite*, int, int, int, int, int, const unsigned char*, int) {}
-void sprite_gen_rotation(Sprite*) {}
-void sprite_rotated_rect(const Sprite*, int, int, int, SDL_Rect*) {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL/SDL_rotozoom.h>
+
+#include "render.h"
+
+namespace {
+
+constexpr int kHeadings = 24;       // 15-degree steps
+constexpr int kSourceRows = 3;      // walking, attacking, down
+constexpr int kHeadingStep = 15;
+
+constexpr Uint32 kRmask = 0x00FF0000;
+constexpr Uint32 kGmask = 0x0000FF00;
+constexpr Uint32 kBmask = 0x000000FF;
+constexpr Uint32 kAmask = 0xFF000000;
+
+bool sameLayout(const SDL_PixelFormat* a, const SDL_PixelFormat* b) {
+    return a->BitsPerPixel == b->BitsPerPixel && a->Rmask == b->Rmask &&
+           a->Gmask == b->Gmask && a->Bmask == b->Bmask && a->Amask == b->Amask;
+}
+
+// Cells are blitted to the screen every frame, so the sheet is kept in the
+// screen's alpha format. When the sheet already has that layout (the usual
+// 32-bit screen) it is kept as built: a 40 MB copy would buy nothing.
+SDL_Surface* sheetForDisplay(SDL_Surface* sheet) {
+    if (!SDL_GetVideoSurface()) return sheet;
+    SDL_Surface* probe = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, kRmask, kGmask, kBmask, kAmask);
+    if (!probe) return sheet;
+    SDL_Surface* displayProbe = SDL_DisplayFormatAlpha(probe);
+    SDL_FreeSurface(probe);
+    if (!displayProbe) return sheet;
+    const bool same = sameLayout(displayProbe->format, sheet->format) &&
+                      !(sheet->flags & SDL_HWSURFACE);
+    SDL_FreeSurface(displayProbe);
+    if (same) return sheet;
+    SDL_Surface* converted = SDL_DisplayFormatAlpha(sheet);
+    if (!converted) return sheet;
+    SDL_FreeSurface(sheet);
+    return converted;
+}
+
+}  // namespace
+
+void sprite_init(Sprite* sprite, int x0, int y0, int frameW, int frameH, int frameCount,
+                 const unsigned char* bytes, int length) {
+    memset(sprite, 0, sizeof(*sprite));
+    sprite->x0 = x0;
+    sprite->y0 = y0;
+    sprite->frameW = frameW;
+    sprite->frameH = frameH;
+    sprite->frameCount = frameCount;
+    sprite->source = loadEmbeddedImage(bytes, length, "sprite sheet");
+    sprite->sheet = nullptr;
+    sprite_gen_rotation(sprite);
+}
+
+void sprite_gen_rotation(Sprite* sprite) {
+    // The widest box any turn can need is the one at 45 degrees.
+    rotozoomSurfaceSize(sprite->frameW, sprite->frameH, 45.0, 1.0, &sprite->rotW, &sprite->rotH);
+
+    if (sprite->sheet) {
+        SDL_FreeSurface(sprite->sheet);
+        sprite->sheet = nullptr;
+    }
+    SDL_Surface* sheet =
+        SDL_CreateRGBSurface(SDL_HWSURFACE, sprite->frameCount * sprite->rotW,
+                             kHeadings * kSourceRows * sprite->rotH, 32, kRmask, kGmask, kBmask, kAmask);
+    if (!sheet) {
+        fprintf(stderr, "CreateRGBSurface failed: %s\n", SDL_GetError());
+        exit(1);
+    }
+    SDL_Surface* scratch = SDL_CreateRGBSurface(SDL_HWSURFACE, sprite->frameW, sprite->frameH, 32,
+                                                kRmask, kGmask, kBmask, kAmask);
+    if (!scratch) {
+        fprintf(stderr, "CreateRGBSurface failed: %s\n", SDL_GetError());
+        exit(1);
+    }
+
+    // Raw copies in and out: the frames keep their own alpha untouched.
+    SDL_SetAlpha(sprite->source, 0, 255);
+    SDL_SetAlpha(scratch, 0, 255);
+    SDL_SetAlpha(sheet, SDL_SRCALPHA, 255);
+
+    for (int r = 0; r < kSourceRows; ++r) {
+        for (int j = 0; j < sprite->frameCount; ++j) {
+            // The frame is the same for all 24 headings: copy it once.
+            SDL_FillRect(scratch, nullptr, 0);
+            SDL_Rect from = {static_cast<Sint16>(sprite->x0 + j * sprite->frameW),
+                             static_cast<Sint16>(sprite->y0 + r * sprite->frameH),
+                             static_cast<Uint16>(sprite->frameW), static_cast<Uint16>(sprite->frameH)};
+            SDL_Rect at = {0, 0, 0, 0};
+            SDL_BlitSurface(sprite->source, &from, scratch, &at);
+
+            for (int k = 0; k < kHeadings; ++k) {
+                // Source frames face the bottom edge (heading 270): turning by
+                // 90 + 15k makes the figure face 15k degrees.
+                SDL_Surface* turned = rotozoomSurface(scratch, 90.0 + kHeadingStep * k, 1.0, 1);
+                if (!turned) continue;
+                SDL_SetAlpha(turned, 0, 0);
+                SDL_SetColorKey(turned, 0, 0);
+                SDL_Rect dest = {
+                    static_cast<Sint16>(j * sprite->rotW + (sprite->rotW / 2 - turned->w / 2)),
+                    static_cast<Sint16>((kSourceRows * k + r) * sprite->rotH +
+                                        (sprite->rotH / 2 - turned->h / 2)),
+                    0, 0};
+                // Clipped by the sheet only: a turned tall frame may spill a few
+                // pixels into the neighbouring cells, later copies win.
+                SDL_BlitSurface(turned, nullptr, sheet, &dest);
+                SDL_FreeSurface(turned);
+            }
+        }
+    }
+    SDL_FreeSurface(scratch);
+
+    sheet = sheetForDisplay(sheet);
+    // Per-pixel alpha blending only; no run-length encoding of the big sheet.
+    SDL_SetAlpha(sheet, SDL_SRCALPHA, 255);
+    sprite->sheet = sheet;
+}
+
+void sprite_rotated_rect(const Sprite* sprite, int row, int frame, int angle, SDL_Rect* rect) {
+    // Headings in play stay within (0, 360]; anything far below that is folded
+    // into a turn first so the cell always lies inside the sheet.
+    if (angle < -381) {
+        angle %= 360;
+        if (angle < 0) angle += 360;
+    }
+    int column = frame % sprite->frameCount;
+    if (column < 0) column += sprite->frameCount;
+    const int k = ((angle + 367) % 360) / kHeadingStep;
+    rect->x = static_cast<Sint16>(column * sprite->rotW);
+    rect->y = static_cast<Sint16>((kSourceRows * k + row) * sprite->rotH);
+    rect->w = static_cast<Uint16>(sprite->rotW);
+    rect->h = static_cast<Uint16>(sprite->rotH);
+}
