@@ -3,30 +3,279 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <SDL/SDL_image.h>
+
+#include "font.h"
+#include "gameplay.h"
+#include "resources.h"
+#include "sprite.h"
+
+namespace {
+
+constexpr int kHearts = 9;
+constexpr int kHeartSpacing = 30;
+constexpr int kHudTop = 10;
+constexpr int kHeartsTop = 40;
+constexpr int kBarTop = 70;
+constexpr int kBarFillMax = 294;
+constexpr int kBarFillMin = 7;
+constexpr int kBlinkMs = 500;
+constexpr float kHeadFullLife = 30.0f;
+
+constexpr SDL_Color kNameColour = {255, 229, 213, 0};
+constexpr SDL_Color kCountdownColour = {255, 255, 255, 0};
+
+// Pictures drawn every frame are kept in the screen's own alpha format, so
+// blitting them needs no per-pixel conversion.
+SDL_Surface* withDisplayAlpha(SDL_Surface* image) {
+    if (!SDL_GetVideoSurface()) return image;
+    SDL_Surface* converted = SDL_DisplayFormatAlpha(image);
+    if (!converted) return image;
+    SDL_FreeSurface(image);
+    // Plain per-pixel blending: keeps every blended pixel exactly as before.
+    SDL_SetAlpha(converted, SDL_SRCALPHA, 255);
+    return converted;
+}
+
+// The same for an opaque picture (the sponsor photograph).
+SDL_Surface* withDisplayFormat(SDL_Surface* image) {
+    if (!SDL_GetVideoSurface()) return image;
+    SDL_Surface* converted = SDL_DisplayFormat(image);
+    if (!converted) return image;
+    SDL_FreeSurface(image);
+    return converted;
+}
+
+SDL_Surface* loadPicture(const unsigned char* bytes, int length, const char* name) {
+    return withDisplayAlpha(loadEmbeddedImage(bytes, length, name));
+}
+
+// Texts and hints blink together on half-seconds of the game clock.
+bool oddHalfSecond() { return (gameTicks() / kBlinkMs) % 2 == 1; }
+
+// One animation step: the constant is added in double precision and the sum
+// stored back as a float, so the cycles come out as the players know them.
+float stepFrame(float frame, double step) { return static_cast<float>(frame + step); }
+
+void fillRect(SDL_Surface* target, int x, int y, int w, int h, Uint32 colour) {
+    if (w <= 0 || h <= 0) return;
+    SDL_Rect r = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
+                  static_cast<Uint16>(h)};
+    SDL_FillRect(target, &r, colour);
+}
+
+void blitAt(SDL_Surface* picture, SDL_Surface* target, int x, int y) {
+    if (!picture || !target) return;
+    SDL_Rect at = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    SDL_BlitSurface(picture, nullptr, target, &at);
+}
+
+void hintText(App* app, int x, int y, const char* text, int points, const unsigned char* font,
+              int fontLength) {
+    text_write_raw_ttf(app->screen, x, y, text, trueRed, points, font, fontLength);
+}
+
+}  // namespace
+
 void renderInit(App* app) {
     app->screen = SDL_SetVideoMode(kScreenW, kScreenH, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     if (!app->screen) {
         fprintf(stderr, "Vexhollow: cannot set the 1024x768 video mode: %s\n", SDL_GetError());
         exit(1);
     }
+    SDL_WM_SetIcon(loadEmbeddedImage(icon_png, icon_png_len, "icon_png"), nullptr);
     SDL_WM_SetCaption("Vexhollow", "Vexhollow");
+
+    app->bloodImage = loadPicture(blood_png, blood_png_len, "blood_png");
+    app->logoImage = loadPicture(logo_png, logo_png_len, "logo_png");
+    app->menuPicture = loadPicture(rex_idol_png, rex_idol_png_len, "rex_idol_png");
+    app->heartFull = loadPicture(fullheart_small_png, fullheart_small_png_len, "fullheart_small_png");
+    app->heartQuarter = loadPicture(__14heart_small_png, __14heart_small_png_len, "14heart_small_png");
+    app->heartHalf = loadPicture(__24heart_small_png, __24heart_small_png_len, "24heart_small_png");
+    app->heartThreeQuarters =
+        loadPicture(__34heart_small_png, __34heart_small_png_len, "34heart_small_png");
+    app->heartEmpty = loadPicture(emptyheart_small_png, emptyheart_small_png_len, "emptyheart_small_png");
+    app->chargeBarImage = loadPicture(chargebarr_png, chargebarr_png_len, "chargebarr_png");
+    app->sponsorImage =
+        withDisplayFormat(loadEmbeddedImage(patrocinador_jpg, patrocinador_jpg_len, "patrocinador_jpg"));
+
+    sprite_init(&app->player1.sprite, 0, 0, 32, 96, 4, rex_png, rex_png_len);
+    app->player1.body.sprite = &app->player1.sprite;
+    sprite_init(&app->player2.sprite, 0, 0, 32, 96, 4, osric_png, osric_png_len);
+    app->player2.body.sprite = &app->player2.sprite;
     app->enemyFramesPerVariant = 3;
     app->enemyVariantCount = 8;
+    sprite_init(&app->enemySprite, 0, 0, 32, 32, 24, zombie_png, zombie_png_len);
+    sprite_init(&app->head.sprite, 0, 0, 32, 32, 3, head_png, head_png_len);
+    app->head.body.sprite = &app->head.sprite;
+    sprite_init(&app->player2.specialSprite, 0, 0, 32, 32, 3, power_png, power_png_len);
+    app->player2.special.sprite = &app->player2.specialSprite;
+    sprite_init(&app->player1.specialSprite, 0, 0, 32, 32, 3, power_png, power_png_len);
+    app->player1.special.sprite = &app->player1.specialSprite;
 }
-void renderTerminate(App*) {}
-void renderBody(App*, Body*) {}
-void renderPlayer(App*, Player*) {}
-void renderHead(App*) {}
-void renderHints(App*) {}
-void renderEnemies(App*) {}
-void renderPlayerLife(App*, SDL_Surface*, Player*, int) {}
-void renderPlayerSpecialBar(App*, SDL_Surface*, Player*, int) {}
-void renderSpawnCountdown(App*) {}
-void renderWinner(App*) {}
-void renderGameOver(App*) {}
-void renderLifeBars(App*) {}
 
-#include <SDL/SDL_image.h>
+void renderTerminate(App*) {}
+
+// ---- bodies ----------------------------------------------------------------
+
+void renderBody(App* app, Body* b) {
+    const Sprite* s = b->sprite;
+    if (!s || !s->sheet) return;
+    SDL_Rect cell;
+    sprite_rotated_rect(s, b->state, static_cast<int>(b->frame), static_cast<int>(b->angle), &cell);
+    // Centred on the body; the half cell is an integer, the rest float.
+    SDL_Rect at = {static_cast<Sint16>(static_cast<int>(b->x - s->rotW / 2)),
+                   static_cast<Sint16>(static_cast<int>(b->y - s->rotH / 2)), 0, 0};
+    SDL_BlitSurface(s->sheet, &cell, app->screen, &at);
+}
+
+void renderPlayer(App* app, Player* p) {
+    Body* b = &p->body;
+    const int frames = b->sprite ? b->sprite->frameCount : p->sprite.frameCount;
+    if (b->state == kStateAttack) {
+        b->frame = stepFrame(b->frame, 0.3);
+        // The whip is done; the frame drawn now is already a walking one.
+        if (b->frame >= frames) b->state = kStateWalk;
+    } else if (b->state == kStateDown) {
+        b->frame = stepFrame(b->frame, 0.2);
+        if (b->frame >= frames) b->frame = 0;
+    }
+    renderBody(app, b);
+    specialFlightStep(app, p);
+}
+
+void renderHead(App* app) {
+    Body* b = &app->head.body;
+    const int frames = b->sprite ? b->sprite->frameCount : app->head.sprite.frameCount;
+    b->frame = stepFrame(b->frame, 0.3);
+    if (b->frame >= frames) b->frame = 0;
+    renderBody(app, b);
+
+    if (b->life < kHeadFullLife) {
+        const int x = static_cast<int>(b->x - 16);
+        const int y = static_cast<int>(b->y - 16);
+        const SDL_PixelFormat* fmt = app->screen->format;
+        fillRect(app->screen, x, y, 32, 2, SDL_MapRGBA(fmt, 0, 0, 0, 255));
+        fillRect(app->screen, x, y, static_cast<int>(32 * (b->life / kHeadFullLife)), 2,
+                 SDL_MapRGBA(fmt, 255, 0, 0, 255));
+    }
+}
+
+void renderHints(App* app) {
+    if (!(app->head.body.life > 0) || app->winner) return;
+    if (oddHalfSecond()) return;
+
+    const Player& p1 = app->player1;
+    const Player& p2 = app->player2;
+    if (p1.carrying) {
+        hintText(app, p1.homeX, p1.homeY - 36, "I", 60, arrows_ttf, arrows_ttf_len);
+        hintText(app, p1.homeX + 60, p1.homeY - 56, "DROP", 20, marlow_ttf, marlow_ttf_len);
+    } else if (p2.carrying) {
+        hintText(app, p2.homeX - 76, p2.homeY - 36, "F", 60, arrows_ttf, arrows_ttf_len);
+        hintText(app, p2.homeX - 148, p2.homeY + 24, "DROP", 20, marlow_ttf, marlow_ttf_len);
+    } else {
+        const Body& h = app->head.body;
+        // Only player 1 being down turns the call to arms into "GUARD".
+        const char* word = p1.body.state == kStateDown ? "GUARD" : "HOLD";
+        hintText(app, static_cast<int>(h.x), static_cast<int>(h.y - 76), "I", 60, arrows_ttf,
+                 arrows_ttf_len);
+        hintText(app, static_cast<int>(h.x + 80), static_cast<int>(h.y - 76), word, 20, marlow_ttf,
+                 marlow_ttf_len);
+    }
+}
+
+void renderEnemies(App* app) {
+    const int perLook = app->enemyFramesPerVariant;
+    for (int i = 0; i < kEnemySlots; ++i) {
+        Enemy* e = &app->enemies[i];
+        if (!e->active) continue;
+        Body* b = &e->body;
+        if (app->winner) {
+            // A decided game: every zombie falls and keeps on falling.
+            b->frame = stepFrame(b->frame, 0.3);
+            b->state = kStateDown;
+        } else if (b->state != kStateDown) {
+            const float f = stepFrame(b->frame, 0.1);
+            const int blockStart = e->variant * perLook;
+            if (f < blockStart || f >= blockStart + perLook) {
+                b->state = kStateWalk;
+                b->frame = static_cast<float>(blockStart);
+            } else {
+                b->frame = f;
+            }
+        }
+        renderBody(app, b);
+    }
+}
+
+// ---- heads-up display --------------------------------------------------------
+
+void renderPlayerLife(App* app, SDL_Surface* target, Player* p, int x) {
+    const float life = p->body.life;
+    const int whole = static_cast<int>(life);
+    const float frac = life - whole;
+
+    // Low life: the whole block blinks, opposite to the hints.
+    if (life <= 3.87 && !oddHalfSecond()) return;
+
+    if (p->name) text_write_raw(target, x + 35, kHudTop, p->name, kNameColour, 20);
+    char kills[32];
+    snprintf(kills, sizeof kills, "kills %d", p->body.kills);
+    text_write_raw(target, x + 220, kHudTop, kills, white, 12);
+
+    for (int i = 0; i < kHearts; ++i) {
+        SDL_Surface* heart;
+        if (life <= i)
+            heart = app->heartEmpty;
+        else if (whole > i)
+            heart = app->heartFull;
+        else if (frac <= 0.25)
+            heart = app->heartQuarter;
+        else if (frac <= 0.5)
+            heart = app->heartHalf;
+        else if (frac <= 0.75)
+            heart = app->heartThreeQuarters;
+        else
+            heart = app->heartFull;
+        blitAt(heart, target, x + kHeartSpacing * (i + 1), kHeartsTop);
+    }
+}
+
+void renderPlayerSpecialBar(App* app, SDL_Surface* target, Player* p, int x) {
+    blitAt(app->chargeBarImage, target, x + 35, kBarTop);
+    int w = 3 * p->charge;
+    if (w > kBarFillMax)
+        w = kBarFillMax;
+    else if (w < kBarFillMin)
+        w = 0;
+    fillRect(target, x + 38, kBarTop + 3, w, 10, SDL_MapRGB(target->format, 255, 255, 0));
+}
+
+void renderSpawnCountdown(App* app) {
+    const int seconds = (app->nextWaveTime - static_cast<int>(gameTicks())) / 1000;
+    char text[48];
+    snprintf(text, sizeof text, "more zombies in %d", seconds);
+    text_write_raw(app->screen, 400, kHudTop, text, kCountdownColour, 20);
+}
+
+void renderWinner(App* app) {
+    if (!app->winner) return;
+    char text[128];
+    snprintf(text, sizeof text, "The winner is: %s", app->winner->name ? app->winner->name : "");
+    text_write_raw(app->screen, 20, 330, text, white, 61);
+}
+
+void renderGameOver(App* app) { text_write_raw(app->screen, 150, 330, "Draw. Game Over.", white, 61); }
+
+void renderLifeBars(App* app) {
+    renderPlayerSpecialBar(app, app->screen, &app->player1, 0);
+    renderPlayerSpecialBar(app, app->screen, &app->player2, 650);
+    renderPlayerLife(app, app->screen, &app->player1, 0);
+    renderPlayerLife(app, app->screen, &app->player2, 650);
+    renderSpawnCountdown(app);
+}
+
+// ---- pictures ----------------------------------------------------------------
 
 SDL_Surface* loadEmbeddedImage(const unsigned char* bytes, int length, const char* name) {
     SDL_RWops* stream = SDL_RWFromConstMem(bytes, length);
