@@ -1,0 +1,237 @@
+#!/bin/bash
+# End-to-end: the real game in a real (virtual) X server, driven by real key
+# presses and checked on screenshots of the whole screen.
+#
+#   tests/e2e/run.sh path/to/vexhollow path/to/assets
+#
+# Every wait is bounded (E2E_TIMEOUT seconds, default 30), so a slow machine
+# only makes the test slower; everything it starts is killed on the way out.
+# E2E_KEEP=dir keeps the screenshots of a passing run.
+set -u
+
+GAME=$(readlink -f "${1:?usage: run.sh GAME ASSETS}")
+ASSETS=$(readlink -f "${2:?usage: run.sh GAME ASSETS}")
+TIMEOUT=${E2E_TIMEOUT:-30}
+
+BG="193,205,193"        # menu and credits background
+BLACK="0,0,0"           # highlighted menu item, titles
+ORANGE="170,85,0"       # the other menu items, credits headings
+NAME="255,229,213"      # player names in the heads-up display
+WHITE="255,255,255"     # wave countdown
+
+fail() {
+    echo "e2e: FAIL: $*" >&2
+    if [ -n "${WORK:-}" ] && [ -d "$WORK" ]; then
+        keep=$(mktemp -d /tmp/vexhollow-e2e-failed-XXXXXX)
+        cp "$WORK"/*.png "$WORK"/game.log "$keep"/ 2>/dev/null
+        echo "e2e: screenshots and the game's output kept in $keep" >&2
+    fi
+    exit 1
+}
+step() { echo "e2e: $*"; }
+
+for tool in Xvfb xdotool import convert compare; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
+done
+[ -x "$GAME" ] || fail "no game executable at $GAME"
+[ -f "$ASSETS/map01.png" ] || fail "no arena picture in $ASSETS"
+
+WORK=$(mktemp -d /tmp/vexhollow-e2e-XXXXXX)
+XVFB_PID=""
+GAME_PID=""
+
+cleanup() {
+    # Only what this script started, by process id.
+    if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
+        kill "$GAME_PID" 2>/dev/null
+        sleep 0.2
+        kill -9 "$GAME_PID" 2>/dev/null
+    fi
+    if [ -n "$XVFB_PID" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+    fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# ---- the X server ------------------------------------------------------------
+
+# Xvfb picks a free display itself and tells us its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+deadline=$((SECONDS + TIMEOUT))
+until [ -s "$WORK/display" ]; do
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    [ $SECONDS -lt $deadline ] || fail "Xvfb gave no display number within ${TIMEOUT}s"
+    sleep 0.1
+done
+export DISPLAY=":$(tr -dc 0-9 <"$WORK/display")"
+step "Xvfb on $DISPLAY"
+
+# ---- screenshots and pixels --------------------------------------------------
+
+SHOT=0
+shot() {   # shot NAME: grabs the whole screen into $WORK/NAME.png
+    SHOT=$((SHOT + 1))
+    import -window root "$WORK/$1.png" 2>/dev/null || return 1
+}
+
+# count FILE X Y W H RGB: pixels of exactly that colour in the box.
+count() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -alpha off -depth 8 -format %c histogram:info:- 2>/dev/null |
+        awk -v want="(${6})" '{ n = $1; sub(":", "", n); if ($2 == want) total += n } END { print total + 0 }'
+}
+
+pixel() {   # pixel FILE X Y -> "r,g,b"
+    convert "$1" -alpha off -depth 8 -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info: 2>/dev/null
+}
+
+# differing FILE1 FILE2 X Y W H: how many pixels of the box differ.
+differing() {
+    local a="$WORK/crop-a.png" b="$WORK/crop-b.png"
+    convert "$1" -crop "${5}x${6}+${3}+${4}" +repage -alpha off "$a" 2>/dev/null
+    convert "$2" -crop "${5}x${6}+${3}+${4}" +repage -alpha off "$b" 2>/dev/null
+    compare -metric AE "$a" "$b" null: 2>&1 | awk '{ printf "%d\n", $1 }'
+}
+
+# Menu item boxes: 72-point text with its top-left corner at (100, y).
+item_box() { echo "100 $1 420 90"; }
+highlighted() { [ "$(count "$1" $(item_box "$2") "$BLACK")" -gt 50 ] && [ "$(count "$1" $(item_box "$2") "$ORANGE")" -eq 0 ]; }
+plain() { [ "$(count "$1" $(item_box "$2") "$ORANGE")" -gt 50 ] && [ "$(count "$1" $(item_box "$2") "$BLACK")" -eq 0 ]; }
+absent() { [ "$(count "$1" $(item_box "$2") "$BG")" -eq $((420 * 90)) ]; }
+
+# Screens the test waits for; each is a test on one screenshot.
+is_main_menu() {     # FILE SELECTED_Y: background, title, no resume, one item black
+    local f=$1 sel=$2 y
+    [ "$(pixel "$f" 10 10)" = "$BG" ] || return 1
+    [ "$(count "$f" 200 50 500 110 "$BLACK")" -gt 100 ] || return 1   # the title
+    absent "$f" 200 || return 1
+    for y in 350 450 550; do
+        if [ "$y" = "$sel" ]; then highlighted "$f" "$y" || return 1; else plain "$f" "$y" || return 1; fi
+    done
+}
+is_paused_menu() {   # FILE SELECTED_Y: "resume" shown, one item black, the rest orange
+    local f=$1 sel=$2 y
+    [ "$(pixel "$f" 10 10)" = "$BG" ] || return 1
+    for y in 200 350 450 550; do
+        if [ "$y" = "$sel" ]; then highlighted "$f" "$y" || return 1; else plain "$f" "$y" || return 1; fi
+    done
+}
+credits_title() { [ "$(pixel "$1" 10 10)" = "$BG" ] && [ "$(count "$1" 300 25 500 110 "$BLACK")" -gt 100 ]; }
+is_credits_1() {     # "team" and "tileset" headings; a black source line at y 400
+    credits_title "$1" && [ "$(count "$1" 100 160 300 40 "$ORANGE")" -gt 20 ] &&
+        [ "$(count "$1" 100 600 300 40 "$ORANGE")" -gt 20 ] &&
+        [ "$(count "$1" 100 402 300 16 "$BLACK")" -gt 20 ] && [ "$(count "$1" 100 402 300 16 "$ORANGE")" -eq 0 ]
+}
+is_credits_2() {     # "music" heading; an orange label at y 400; source lines down to y 650
+    credits_title "$1" && [ "$(count "$1" 100 180 300 40 "$ORANGE")" -gt 20 ] &&
+        [ "$(count "$1" 100 402 300 16 "$ORANGE")" -gt 20 ] && [ "$(count "$1" 100 402 300 16 "$BLACK")" -eq 0 ] &&
+        [ "$(count "$1" 100 650 900 25 "$BLACK")" -gt 10 ]
+}
+is_credits_3() {     # "fonts" heading and nothing below the three font lines
+    credits_title "$1" && [ "$(count "$1" 100 180 300 40 "$ORANGE")" -gt 20 ] &&
+        [ "$(count "$1" 0 340 1024 428 "$BG")" -eq $((1024 * 428)) ]
+}
+is_credits_4() {     # the sponsor picture at (220, 250), 600 x 450
+    credits_title "$1" && [ "$(count "$1" 220 250 600 450 "$BG")" -lt $((600 * 450 / 2)) ] &&
+        [ "$(count "$1" 0 250 210 450 "$BG")" -eq $((210 * 450)) ]
+}
+# A frame of play: the arena picture below the heads-up display, and the display.
+ARENA="$WORK/arena.png"
+convert "$ASSETS/map01.png" -alpha off "$ARENA" 2>/dev/null || fail "cannot read $ASSETS/map01.png"
+is_game_frame() {
+    local f=$1 diff
+    [ "$(pixel "$f" 10 10)" != "$BG" ] || return 1
+    # Bodies and hints cover a little of the arena; the rest is the picture itself.
+    diff=$(differing "$f" "$ARENA" 0 100 1024 668) || return 1
+    [ "$diff" -lt $((1024 * 668 / 10)) ] || return 1
+    [ "$(count "$f" 35 10 180 30 "$NAME")" -gt 20 ] || return 1      # "Mr. Rex K."
+    [ "$(count "$f" 685 10 180 30 "$NAME")" -gt 20 ] || return 1     # "Mr. Osric V."
+    [ "$(count "$f" 400 10 250 30 "$WHITE")" -gt 20 ] || return 1    # "more zombies in %d"
+    # Hearts and the charge bar frame are not the arena picture.
+    [ "$(differing "$f" "$ARENA" 30 40 270 26)" -gt 1000 ] || return 1
+    [ "$(differing "$f" "$ARENA" 35 70 300 16)" -gt 500 ] || return 1
+}
+
+# wait_for NAME TEST ARGS...: screenshots until TEST passes on one, or fails.
+wait_for() {
+    local name=$1 deadline=$((SECONDS + TIMEOUT))
+    shift
+    while :; do
+        kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for $name"
+        if shot "$name" && "$@" "$WORK/$name.png" "${EXTRA[@]}"; then
+            step "ok: $name"
+            return 0
+        fi
+        [ $SECONDS -lt $deadline ] || fail "no $name within ${TIMEOUT}s (last screenshot: $name.png)"
+        sleep 0.3
+    done
+}
+EXTRA=()
+
+key() { xdotool key --delay 120 "$@" || fail "xdotool could not send $*"; }
+
+# ---- the game ------------------------------------------------------------------
+
+cd "$WORK" || fail "no work directory"
+SDL_AUDIODRIVER=dummy "$GAME" >"$WORK/game.log" 2>&1 &
+GAME_PID=$!
+timeout "$TIMEOUT" xdotool search --sync --name '^Vexhollow$' >/dev/null ||
+    fail "no Vexhollow window within ${TIMEOUT}s"
+step "window up"
+
+EXTRA=(350); wait_for main-menu is_main_menu
+key Down
+EXTRA=(450); wait_for main-menu-credits is_main_menu
+key Return; EXTRA=(); wait_for credits-1 is_credits_1
+key Return; wait_for credits-2 is_credits_2
+key Return; wait_for credits-3 is_credits_3
+key Return; wait_for credits-4 is_credits_4
+key Return
+EXTRA=(450); wait_for menu-after-credits is_main_menu
+key Up
+EXTRA=(350); wait_for main-menu-again is_main_menu
+
+# New game. Player 1 stands on tile (3, 20), centre (112, 656); the first
+# zombies come 5 s later, so the walk is checked first.
+key Return
+EXTRA=(); wait_for game-frame is_game_frame
+shot walk-before || fail "no screenshot"
+xdotool keydown d && sleep 0.8 && xdotool keyup d || fail "xdotool could not hold d"
+sleep 0.2
+shot walk-after || fail "no screenshot"
+home_before=$(differing "$WORK/walk-before.png" "$ARENA" 96 640 32 32)
+home_after=$(differing "$WORK/walk-after.png" "$ARENA" 96 640 32 32)
+east_after=$(differing "$WORK/walk-after.png" "$ARENA" 144 624 256 64)
+step "player 1 pixels off the arena: home $home_before -> $home_after, east of home after $east_after"
+[ "$home_before" -gt 100 ] || fail "player 1 not drawn on its home tile"
+[ "$home_after" -lt $((home_before / 3)) ] || fail "player 1 did not leave its home tile when d was held"
+[ "$east_after" -gt 100 ] || fail "player 1 is not east of its home tile after walking"
+
+key Escape
+EXTRA=(200); wait_for paused-menu is_paused_menu
+key Down Down Down
+EXTRA=(550); wait_for paused-menu-exit is_paused_menu
+key Return
+
+# "exit" ends the process with status 0.
+deadline=$((SECONDS + TIMEOUT))
+while kill -0 "$GAME_PID" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the game did not end within ${TIMEOUT}s of \"exit\""
+    sleep 0.1
+done
+wait "$GAME_PID"
+status=$?
+GAME_PID=""
+[ "$status" -eq 0 ] || fail "the game ended with status $status"
+step "ok: exit status 0"
+[ -f "$WORK/keys.ini" ] || fail "no keys.ini written"
+lines=$(wc -l <"$WORK/keys.ini")
+[ "$lines" -eq 250 ] || fail "keys.ini has $lines lines, not 250"
+step "ok: keys.ini has 250 lines"
+if [ -n "${E2E_KEEP:-}" ]; then
+    mkdir -p "$E2E_KEEP" && cp "$WORK"/*.png "$E2E_KEEP"/ && step "screenshots kept in $E2E_KEEP"
+fi
+echo "e2e: PASS"
