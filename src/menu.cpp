@@ -1,6 +1,176 @@
 #include "menu.h"
 
-void renderMenu(App*) {}
-void renderCredits(App*) {}
-void bindMenuKeys(App*, int) {}
-void chooseMenu(App*, int) {}
+#include "config.h"
+#include "font.h"
+#include "vexhollow.h"
+
+namespace {
+
+// One line of a credits page.
+struct CreditLine {
+    int x;
+    int y;
+    int size;
+    const SDL_Color* colour;
+    const char* text;
+};
+
+// Headings 36 points in red; entries 20 points, what is credited in red and
+// where it comes from in black.
+#define HEADING(y, text) {100, y, 36, &red, text}
+#define LABEL(y, text) {100, y, 20, &red, text}
+#define SOURCE(y, text) {100, y, 20, &black, text}
+
+const CreditLine kPage1[] = {
+    HEADING(160, "team"),
+    SOURCE(200, "programming: game rules, menus and keys - the Vexhollow developers"),
+    SOURCE(240, "programming: arena, zombies and drawing - the Vexhollow developers"),
+    SOURCE(280, "sound effects: synthesised by the scripts in tools/assets"),
+    HEADING(320, "chars based on:"),
+    LABEL(360, "Mr. Rex K. and Mr. Osric V."),
+    SOURCE(400, "drawn by a script in tools/assets of this game"),
+    LABEL(440, "the golden idol head"),
+    SOURCE(470, "drawn by a script in tools/assets of this game"),
+    LABEL(500, "the zombies"),
+    SOURCE(530, "drawn by a script in tools/assets,"),
+    SOURCE(575, "eight looks of three frames each"),
+    HEADING(600, "tileset"),
+    LABEL(640, "the arena"),
+    SOURCE(670, "drawn by tools/assets from the level in tools/assets/level.py"),
+};
+
+const CreditLine kPage2[] = {
+    HEADING(180, "music"),
+    LABEL(230, "the menu and arena tune"),
+    SOURCE(260, "composed by a script in tools/assets of this game"),
+    HEADING(290, "sfx"),
+    LABEL(340, "Mr. Rex K.'s scream"),
+    SOURCE(370, "synthesised by a script in tools/assets"),
+    LABEL(400, "Mr. Osric V.'s scream"),
+    SOURCE(430, "synthesised by a script in tools/assets"),
+    LABEL(460, "Special attack"),
+    SOURCE(490, "synthesised by a script in tools/assets"),
+    LABEL(520, "whip miss"),
+    SOURCE(550, "synthesised by a script in tools/assets"),
+    LABEL(580, "whip hit"),
+    SOURCE(610, "synthesised by a script in tools/assets"),
+    LABEL(630, "wake up"),
+    SOURCE(650, "synthesised by a script in tools/assets"),
+};
+
+const CreditLine kPage3[] = {
+    HEADING(180, "fonts"),
+    SOURCE(230, "text: a free font from the Debian archive"),
+    SOURCE(260, "signs: a free font from the Debian archive"),
+    SOURCE(290, "both carried unchanged under their own licences"),
+};
+
+const CreditLine kPage4[] = {
+    {130, 170, 20, &black, "thanks to the authors of SDL, SDL_image, SDL_ttf, SDL_mixer and SDL_gfx,"},
+    {220, 210, 20, &black, "of iniparser, and of the fonts this game is set in"},
+};
+
+#undef HEADING
+#undef LABEL
+#undef SOURCE
+
+struct CreditPage {
+    const CreditLine* lines;
+    int count;
+};
+
+template <int N>
+constexpr CreditPage page(const CreditLine (&lines)[N]) {
+    return {lines, N};
+}
+
+const CreditPage kCreditPages[4] = {page(kPage1), page(kPage2), page(kPage3), page(kPage4)};
+
+constexpr Uint8 kBackR = 193, kBackG = 205, kBackB = 193;
+
+void fillBackground(SDL_Surface* screen) {
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, kBackR, kBackG, kBackB));
+}
+
+// Places a picture's top-left corner at (x, y) through a negative source
+// origin; the blit's clipping turns it into the destination offset and cuts
+// the size down to the picture.
+void blitPictureAt(SDL_Surface* picture, SDL_Surface* screen, int x, int y) {
+    if (!picture) return;
+    SDL_Rect source = {static_cast<Sint16>(-x), static_cast<Sint16>(-y),
+                       static_cast<Uint16>(screen->w), static_cast<Uint16>(screen->h)};
+    SDL_BlitSurface(picture, &source, screen, nullptr);
+}
+
+bool isAny(int key, int a, int b, int c) { return key == a || key == b || key == c; }
+
+}  // namespace
+
+void renderMenu(App* app) {
+    SDL_Surface* screen = app->screen;
+    fillBackground(screen);
+    blitPictureAt(app->menuPicture, screen, 600, 450);
+    text_write_raw(screen, 380, 720, "keys are set in keys.ini", black, 20);
+    if (app->logoImage) {
+        SDL_Rect at = {450, 650, 0, 0};
+        SDL_BlitSurface(app->logoImage, nullptr, screen, &at);
+    }
+    text_write_raw(screen, 200, 50, "Vexhollow", black, 96);
+    if (app->mode == kModePausedMenu) text_write(screen, 100, 200, "resume", app->menuSelection == 0);
+    text_write(screen, 100, 350, "new game", app->menuSelection == 1);
+    text_write(screen, 100, 450, "credits", app->menuSelection == 2);
+    text_write(screen, 100, 550, "exit", app->menuSelection == 3);
+}
+
+void renderCredits(App* app) {
+    SDL_Surface* screen = app->screen;
+    fillBackground(screen);
+    text_write_raw(screen, 300, 25, "Credits", black, 96);
+    if (app->creditsPage < 1 || app->creditsPage > 4) return;
+    const CreditPage& shown = kCreditPages[app->creditsPage - 1];
+    for (int i = 0; i < shown.count; ++i) {
+        const CreditLine& line = shown.lines[i];
+        text_write_raw(screen, line.x, line.y, line.text, *line.colour, line.size);
+    }
+    if (app->creditsPage == 4) blitPictureAt(app->sponsorImage, screen, 220, 250);
+}
+
+void bindMenuKeys(App* app, int key) {
+    if (isAny(key, keybind[1], keybind[7], SDLK_UP)) {
+        // "resume" only exists in the paused menu.
+        const int lowest = app->mode == kModePausedMenu ? 0 : 1;
+        if (app->menuSelection > lowest) app->menuSelection--;
+    }
+    if (isAny(key, keybind[2], keybind[8], SDLK_DOWN)) {
+        if (app->menuSelection <= 2) app->menuSelection++;
+    }
+    if (isAny(key, keybind[5], keybind[11], SDLK_RETURN) || key == SDLK_SPACE) {
+        if (app->creditsPage == 4)
+            app->creditsPage = 0;
+        else if (app->creditsPage == 0)
+            chooseMenu(app, app->menuSelection);
+        else
+            app->creditsPage++;
+    }
+}
+
+void chooseMenu(App* app, int item) {
+    app->creditsPage = 0;
+    switch (item) {
+    case 0:
+        app->mode = kModePlaying;
+        break;
+    case 1:
+        gameInit(app);
+        app->mode = kModePlaying;
+        break;
+    case 2:
+        app->creditsPage = 1;
+        break;
+    case 3:
+        app->mode = kModeQuit;
+        break;
+    default:
+        break;
+    }
+}
