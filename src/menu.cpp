@@ -23,51 +23,51 @@ struct CreditLine {
 
 const CreditLine kPage1[] = {
     HEADING(160, "team"),
-    SOURCE(200, "programming: game rules, menus and keys - the Vexhollow developers"),
-    SOURCE(240, "programming: arena, zombies and drawing - the Vexhollow developers"),
-    SOURCE(280, "sound effects: synthesised by the scripts in tools/assets"),
+    SOURCE(200, "game code: the Vexhollow developers, in C++ on SDL 1.2"),
+    SOURCE(240, "pictures and level: drawn by the Python scripts in tools/assets"),
+    SOURCE(280, "sound effects: synthesised by tools/assets/sfx.py"),
     HEADING(320, "chars based on:"),
     LABEL(360, "Mr. Rex K. and Mr. Osric V."),
-    SOURCE(400, "drawn by a script in tools/assets of this game"),
+    SOURCE(400, "drawn by tools/assets/characters.py"),
     LABEL(440, "the golden idol head"),
-    SOURCE(470, "drawn by a script in tools/assets of this game"),
-    LABEL(500, "the zombies"),
-    SOURCE(530, "drawn by a script in tools/assets,"),
-    SOURCE(575, "eight looks of three frames each"),
+    SOURCE(470, "drawn by tools/assets/items.py"),
+    LABEL(500, "the zombies, in eight looks"),
+    SOURCE(530, "drawn by tools/assets/characters.py,"),
+    SOURCE(575, "walking, biting and dying in three frames each"),
     HEADING(600, "tileset"),
     LABEL(640, "the arena"),
-    SOURCE(670, "drawn by tools/assets from the level in tools/assets/level.py"),
+    SOURCE(670, "painted by tools/assets/arena.py from the level in tools/assets/level.py"),
 };
 
 const CreditLine kPage2[] = {
     HEADING(180, "music"),
     LABEL(230, "the menu and arena tune"),
-    SOURCE(260, "composed by a script in tools/assets of this game"),
+    SOURCE(260, "composed by a script in tools/assets"),
     HEADING(290, "sfx"),
     LABEL(340, "Mr. Rex K.'s scream"),
-    SOURCE(370, "synthesised by a script in tools/assets"),
+    SOURCE(370, "synthesised by tools/assets/sfx.py"),
     LABEL(400, "Mr. Osric V.'s scream"),
-    SOURCE(430, "synthesised by a script in tools/assets"),
+    SOURCE(430, "synthesised by tools/assets/sfx.py"),
     LABEL(460, "Special attack"),
-    SOURCE(490, "synthesised by a script in tools/assets"),
+    SOURCE(490, "synthesised by tools/assets/sfx.py"),
     LABEL(520, "whip miss"),
-    SOURCE(550, "synthesised by a script in tools/assets"),
+    SOURCE(550, "synthesised by tools/assets/sfx.py"),
     LABEL(580, "whip hit"),
-    SOURCE(610, "synthesised by a script in tools/assets"),
+    SOURCE(610, "synthesised by tools/assets/sfx.py"),
     LABEL(630, "wake up"),
-    SOURCE(650, "synthesised by a script in tools/assets"),
+    SOURCE(650, "synthesised by tools/assets/sfx.py"),
 };
 
 const CreditLine kPage3[] = {
     HEADING(180, "fonts"),
     SOURCE(230, "text: a free font from the Debian archive"),
-    SOURCE(260, "signs: a free font from the Debian archive"),
-    SOURCE(290, "both carried unchanged under their own licences"),
+    SOURCE(260, "hint arrows: built by tools/assets/arrows_font.py"),
+    SOURCE(290, "the text font is carried unchanged under its own licence"),
 };
 
 const CreditLine kPage4[] = {
     {130, 170, 20, &black, "thanks to the authors of SDL, SDL_image, SDL_ttf, SDL_mixer and SDL_gfx,"},
-    {220, 210, 20, &black, "of iniparser, and of the fonts this game is set in"},
+    {220, 210, 20, &black, "of iniparser, and of the free tools the assets were made with"},
 };
 
 #undef HEADING
