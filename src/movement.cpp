@@ -307,6 +307,7 @@ constexpr int kReplanMs = 500;
 constexpr int kBiteSpacingMs = 200;
 constexpr int kArrivalRadius = 32;
 constexpr int kNoPathYet = 9999;
+constexpr int kRandomTop = 32767;
 
 // Blood stays in the arena picture until the next game loads a fresh one.
 void paintBloodSplat(App* app, const Body* b) {
@@ -398,7 +399,10 @@ void walkAndBite(App* app, Enemy& e, int now) {
     const double wobble = 30.0 * std::sin(pi * (now / 5000.0 + slot / 20.0));
     const int wanted = static_cast<int>(base + 720 + wobble) % 360;
 
-    float factor = static_cast<float>(rand() * 0.75 / 32767 + 0.25);
+    // The speed scale expects a 15-bit draw; the C library's rand() may reach
+    // much higher (2^31 - 1 here), which would fling zombies across the map.
+    const int r = rand() % (kRandomTop + 1);
+    float factor = static_cast<float>(r * 0.75 / kRandomTop + 0.25);
     if (app->player1.body.state == kStateDown && app->player2.body.state == kStateDown) {
         // With nobody left to chase they rush the idol, faster from farther away.
         const double hx = e.body.x - app->head.body.x;
