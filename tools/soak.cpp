@@ -1,0 +1,320 @@
+// Soak player: runs the real frame function for many frames with a pinned clock
+// and seeded random input for both players, pausing, resuming, starting new
+// games and going back to the menu, and watches the memory the process holds.
+// Meant to run under AddressSanitizer and UndefinedBehaviorSanitizer:
+//
+//   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-asan/tools/soak [frames] [seed]
+//
+// Exits non-zero when resident memory after the 100th new game is more than
+// 5 MB above what it was after the first (and the sanitizers abort on any report).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "vexhollow.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_ASAN 1
+#endif
+#ifdef VX_ASAN
+// From the sanitizer runtime (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+constexpr int kGamesCompared = 100;
+constexpr double kAllowedGrowthMb = 5.0;
+
+double residentMb() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    long size = 0, resident = 0;
+    const int got = fscanf(f, "%ld %ld", &size, &resident);
+    fclose(f);
+    if (got != 2) return -1;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Live heap, where the sanitizer's allocator can tell; its quarantine keeps
+// freed blocks resident for a while, so resident memory alone overstates growth.
+double liveHeapMb() {
+#ifdef VX_ASAN
+    return __sanitizer_get_current_allocated_bytes() / (1024.0 * 1024.0);
+#else
+    return -1;
+#endif
+}
+
+// A random generator of our own, so the game's rand() sequence is the game's.
+struct Dice {
+    unsigned long long state;
+    unsigned next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<unsigned>(state >> 33);
+    }
+    bool chance(unsigned outOf) { return next() % outOf == 0; }
+    unsigned below(unsigned n) { return next() % n; }
+};
+
+void pushKey(int sym, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.type = e.type;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = static_cast<SDLKey>(sym);
+    SDL_PushEvent(&e);
+}
+
+Uint8* keyState(int* count) { return SDL_GetKeyState(count); }
+
+void setHeld(int sym, bool held) {
+    int count = 0;
+    Uint8* keys = keyState(&count);
+    if (sym > 0 && sym < count) keys[sym] = held ? 1 : 0;
+}
+
+bool isHeld(int sym) {
+    int count = 0;
+    Uint8* keys = keyState(&count);
+    return sym > 0 && sym < count && keys[sym];
+}
+
+// A key event the player sends on a later frame.
+struct Planned {
+    int frame;
+    int sym;
+    bool down;
+};
+
+struct Counts {
+    long frames = 0;
+    int newGames = 0;
+    int pauses = 0;
+    int resumes = 0;
+    int backToMenu = 0;
+    int exits = 0;
+    int creditsPages = 0;
+    int clockJumps = 0;
+    int maxWave = -1;
+    int maxActive = 0;
+    int decidedGames = 0;
+    int longGames = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long frames = argc > 1 ? atol(argv[1]) : 100000;
+    const unsigned seed = argc > 2 ? static_cast<unsigned>(atol(argv[2])) : 1;
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+
+    // keys.ini is written into a scratch directory, never the caller's.
+    char dirTemplate[] = "/tmp/vexhollow-soak-XXXXXX";
+    if (!mkdtemp(dirTemplate)) {
+        perror("soak: mkdtemp");
+        return 2;
+    }
+    const std::string dir = dirTemplate;
+    if (chdir(dir.c_str()) != 0) {
+        perror("soak: chdir");
+        return 2;
+    }
+
+    const bool trace = getenv("SOAK_TRACE") != nullptr;
+    static App app;
+    clockPin(1000);
+    if (startUp(&app, nullptr) != 0) {
+        fprintf(stderr, "soak: SDL could not start\n");
+        return 2;
+    }
+    srand(seed);
+    Dice dice{seed * 2654435761ULL + 1};
+
+    // Every key the game reacts to: both players' twelve and the menu keys.
+    std::vector<int> keys(keybind, keybind + kKeyCount);
+    for (int k : {SDLK_ESCAPE, SDLK_RETURN, SDLK_SPACE, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT})
+        keys.push_back(k);
+
+    std::deque<Planned> planned;
+    Counts counts;
+    int lastGameStart = app.gameStartTime;
+    int lastMode = app.mode;
+    int lastCredits = app.creditsPage;
+    int framesInMenu = 0;
+    bool longGame = false;
+    int longGameUntil = 0;
+    double rssFirst = -1, rssHundredth = -1, heapFirst = -1, heapHundredth = -1;
+
+    auto plan = [&](int after, int sym, bool down) {
+        planned.push_back({static_cast<int>(counts.frames) + after, sym, down});
+    };
+    auto tap = [&](int after, int sym) {
+        plan(after, sym, true);
+        plan(after + 1, sym, false);
+    };
+
+    for (counts.frames = 0; counts.frames < frames; ++counts.frames) {
+        const int frame = static_cast<int>(counts.frames);
+
+        // Keys planned for this frame.
+        while (!planned.empty() && planned.front().frame <= frame) {
+            const Planned p = planned.front();
+            planned.pop_front();
+            setHeld(p.sym, p.down);
+            pushKey(p.sym, p.down);
+        }
+
+        // Random holds and releases of every key, and quick taps; in a long game
+        // the players mostly stand and let the zombies come.
+        const bool idle = longGame && frame < longGameUntil && app.mode == kModePlaying;
+        if (dice.chance(idle ? 200 : 8)) {
+            const int sym = keys[dice.below(keys.size())];
+            const bool down = !isHeld(sym);
+            setHeld(sym, down);
+            pushKey(sym, down);
+        }
+        if (!idle && dice.chance(40)) tap(0, keys[dice.below(keys.size())]);
+        if (dice.chance(300)) {
+            for (int sym : keys)
+                if (isHeld(sym)) {
+                    setHeld(sym, false);
+                    pushKey(sym, false);
+                }
+        }
+
+        // The players' intentions, on top of the noise. Now and then a game is
+        // played out until the zombies decide it, then left for the main menu.
+        const bool decided = app.winner || app.head.body.life <= 0;
+        if (app.mode == kModePlaying && app.creditsPage == 0) {
+            framesInMenu = 0;
+            if (decided && planned.empty() && dice.chance(30)) {
+                tap(0, SDLK_ESCAPE);
+            } else if (longGame && frame < longGameUntil) {
+                // No pauses: let the waves come.
+            } else if (dice.chance(500)) {
+                // Pause and start over from the paused menu.
+                tap(0, SDLK_ESCAPE);
+                tap(3, SDLK_DOWN);
+                tap(6, SDLK_RETURN);
+            } else if (dice.chance(400)) {
+                // Pause, then resume after a while.
+                tap(0, SDLK_ESCAPE);
+                tap(5 + dice.below(60), SDLK_RETURN);
+            }
+        } else if (++framesInMenu > 90 && planned.empty()) {
+            framesInMenu = 0;
+            if (app.creditsPage != 0) {
+                tap(0, SDLK_RETURN);
+            } else if (app.mode == kModePausedMenu && dice.chance(2)) {
+                for (int i = 0; i < 3; ++i) tap(2 * i, SDLK_UP);
+                tap(8, SDLK_RETURN);   // resume
+            } else {
+                // Up to "new game" (the top item of the main menu, the second of the paused one).
+                for (int i = 0; i < 3; ++i) tap(2 * i, SDLK_UP);
+                if (app.mode == kModePausedMenu) tap(7, SDLK_DOWN);
+                tap(10, SDLK_RETURN);
+            }
+        }
+
+        // Now and then a long stretch of time passes at once, as in a long pause:
+        // the wave clock then runs far ahead.
+        if (dice.chance(700)) {
+            clockAdvance(20000 + dice.below(100000));
+            ++counts.clockJumps;
+        }
+
+        runFrame(&app);
+        clockAdvance(kFrameMs);
+
+        // What happened in this frame.
+        if (app.mode == kModeQuit) {
+            // "exit" was chosen: carry on as if the game had been started again.
+            ++counts.exits;
+            app.mode = kModeMainMenu;
+            app.menuSelection = 1;
+        }
+        if (app.mode == kModePausedMenu && lastMode == kModePlaying) ++counts.pauses;
+        if (app.mode == kModeMainMenu && lastMode == kModePlaying) ++counts.backToMenu;
+        if (app.mode == kModePlaying && lastMode == kModePausedMenu && app.gameStartTime == lastGameStart)
+            ++counts.resumes;
+        if (app.creditsPage != lastCredits && app.creditsPage != 0) ++counts.creditsPages;
+        if (app.gameStartTime != lastGameStart) {
+            ++counts.newGames;
+            longGame = dice.chance(12);
+            longGameUntil = frame + 6000;
+            if (longGame)
+                for (int sym : keys)
+                    if (isHeld(sym)) {
+                        setHeld(sym, false);
+                        pushKey(sym, false);
+                    }
+            if (longGame) ++counts.longGames;
+            if (trace && counts.newGames % 10 == 0)
+                printf("  new game %d at frame %d: resident %.1f MB, live heap %.1f MB\n", counts.newGames, frame,
+                       residentMb(), liveHeapMb());
+            if (counts.newGames == 1) {
+                rssFirst = residentMb();
+                heapFirst = liveHeapMb();
+            } else if (counts.newGames == kGamesCompared) {
+                rssHundredth = residentMb();
+                heapHundredth = liveHeapMb();
+            }
+        }
+        if (!decided && (app.winner || app.head.body.life <= 0)) ++counts.decidedGames;
+        if (app.currentWave > counts.maxWave) counts.maxWave = app.currentWave;
+        int active = 0;
+        for (const Enemy& e : app.enemies) active += e.active;
+        if (active > counts.maxActive) counts.maxActive = active;
+        lastMode = app.mode;
+        lastCredits = app.creditsPage;
+        lastGameStart = app.gameStartTime;
+    }
+
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(dir, ignored);
+
+    printf("soak: %ld frames, seed %u\n", counts.frames, seed);
+    printf("  new games %d, pauses %d, resumes %d, back to the main menu %d, exits %d, credits pages %d\n",
+           counts.newGames, counts.pauses, counts.resumes, counts.backToMenu, counts.exits,
+           counts.creditsPages);
+    printf("  long games %d, decided games %d, clock jumps %d, highest wave %d, most zombies out at once %d\n",
+           counts.longGames, counts.decidedGames, counts.clockJumps, counts.maxWave, counts.maxActive);
+    printf("  resident memory now %.1f MB\n", residentMb());
+    if (heapFirst >= 0) printf("  live heap now %.1f MB\n", liveHeapMb());
+    if (counts.newGames < kGamesCompared) {
+        printf("  memory check: only %d new games, %d needed\n", counts.newGames, kGamesCompared);
+        return 0;
+    }
+    const double rssGrowth = rssHundredth - rssFirst;
+    printf("  resident memory after new game 1: %.1f MB, after new game %d: %.1f MB (%+.2f MB)\n", rssFirst,
+           kGamesCompared, rssHundredth, rssGrowth);
+    bool ok = true;
+#ifdef VX_ASAN
+    // Under the sanitizer freed blocks sit in its quarantine and stay resident,
+    // so the live heap is what shows a leak there.
+    const double heapGrowth = heapHundredth - heapFirst;
+    printf("  live heap after new game 1: %.1f MB, after new game %d: %.1f MB (%+.2f MB)\n", heapFirst,
+           kGamesCompared, heapHundredth, heapGrowth);
+    ok = heapGrowth <= kAllowedGrowthMb;
+#else
+    ok = rssGrowth <= kAllowedGrowthMb;
+#endif
+    printf("  memory check: %s (allowed growth %.0f MB)\n", ok ? "ok" : "FAILED", kAllowedGrowthMb);
+    return ok ? 0 : 1;
+}
