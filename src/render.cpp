@@ -83,7 +83,10 @@ void renderInit(App* app) {
         fprintf(stderr, "Vexhollow: cannot set the 1024x768 video mode: %s\n", SDL_GetError());
         exit(1);
     }
-    SDL_WM_SetIcon(loadEmbeddedImage(icon_png, icon_png_len, "icon_png"), nullptr);
+    // The window system keeps its own copy of the icon.
+    SDL_Surface* icon = loadEmbeddedImage(icon_png, icon_png_len, "icon_png");
+    SDL_WM_SetIcon(icon, nullptr);
+    SDL_FreeSurface(icon);
     SDL_WM_SetCaption("Vexhollow", "Vexhollow");
 
     app->bloodImage = loadPicture(blood_png, blood_png_len, "blood_png");
