@@ -1,0 +1,245 @@
+#!/usr/bin/python3
+"""Synthesises the sound effects: zombie groans for a new wave, five whip
+cracks, three wake-up calls, a bite, the special attack and a death scream for
+each adventurer. Each is built from oscillators, noise and filters with a
+fixed seed, levelled, and encoded as Ogg Vorbis. The set mixes 22,050, 44,100
+and 48,000 Hz, mono and stereo.
+"""
+import os
+import sys
+
+import numpy as np
+
+from audio_kit import (t_axis, saw_additive, formants, bandpass, lowpass, highpass, env_adsr,
+                       reverb, level, fade, write_ogg)
+
+# Effects sit a little above the music (which plays near -21 dBFS RMS).
+LOUD = -15.0
+
+
+def stereo(x, pan=0.0, delay=0, sr=44100):
+    """Places a mono sound left (-1) to right (+1), the far side a touch later."""
+    l = x * np.sqrt(0.5 * (1 - pan))
+    r = x * np.sqrt(0.5 * (1 + pan))
+    if delay:
+        if pan > 0:
+            l = np.concatenate([np.zeros(delay), l[:-delay]])
+        else:
+            r = np.concatenate([np.zeros(delay), r[:-delay]])
+    return np.stack([l, r], axis=1)
+
+
+def voice(rng, sr, dur, f0_curve, vowels, rough=0.3, breath=0.15, vib=(5.0, 0.01), tilt=1.2):
+    """A throat: a pulse source with jitter through moving formants."""
+    n = int(dur * sr)
+    t = np.arange(n) / sr
+    f0 = np.interp(t, np.linspace(0, dur, len(f0_curve)), f0_curve)
+    jitter = lowpass(rng.normal(0, 1, n), 30, sr, 1)
+    jitter /= np.max(np.abs(jitter)) + 1e-9
+    f0 = f0 * (1 + rough * 0.12 * jitter + vib[1] * np.sin(2 * np.pi * vib[0] * t))
+    src = saw_additive(f0, sr, 80, tilt)
+    # roughness: the pulse amplitude flutters like a torn throat
+    src *= 1 + rough * lowpass(rng.normal(0, 1, n), 60, sr, 1) * 3
+    src += breath * highpass(rng.normal(0, 1, n), 800, sr, 1)
+    out = np.zeros(n)
+    seg = n // max(1, len(vowels) - 1)
+    # cross-fade between vowel shapes
+    for i, v in enumerate(vowels):
+        w = np.clip(1 - np.abs(np.arange(n) - i * seg) / seg, 0, 1) if len(vowels) > 1 else np.ones(n)
+        out += w * formants(src, sr, v)
+    return out
+
+
+def groan(rng, sr, base, dur, vowels, rough):
+    curve = base * np.array([0.9, 1.05, 1.0, 0.92, 0.8, 0.7])
+    x = voice(rng, sr, dur, curve, vowels, rough=rough, breath=0.25, vib=(3.0, 0.03), tilt=1.4)
+    x *= env_adsr(len(x), sr, 0.25, 0.3, 0.8, 0.6)
+    return x
+
+
+def zombie_wave(rng, idx):
+    LOUD_GROAN = LOUD - 2
+    UH, OH, AH, OO = (520, 900, 2400), (450, 800, 2500), (700, 1150, 2600), (350, 700, 2300)
+    if idx == 0:
+        sr = 22050
+        x = groan(rng, sr, 85, 2.2, [UH, AH, OH], 0.5)
+        x = reverb(x, sr, 0.9, 0.5, 0.3)
+        return level(fade(x, sr), -2, LOUD_GROAN), sr
+    if idx == 1:
+        sr = 44100
+        a = groan(rng, sr, 95, 2.4, [OH, AH, UH], 0.45)
+        b = groan(rng, sr, 72, 2.4, [UH, OO, UH], 0.6)
+        b = np.concatenate([np.zeros(int(0.35 * sr)), b])[:len(a)]
+        x = stereo(a, -0.5, 12) + stereo(b, 0.6, 15)
+        x = np.stack([reverb(x[:, 0], sr, 0.9, 0.5, 0.3), reverb(x[:, 1], sr, 0.95, 0.5, 0.3)], axis=1)
+        return level(fade(x, sr), -2, LOUD_GROAN), sr
+    sr = 48000
+    parts = []
+    for k, (f, v, pan, off) in enumerate(((110, [AH, UH], -0.7, 0.0), (80, [OO, OH, UH], 0.2, 0.25),
+                                          (65, [UH, AH], 0.8, 0.5), (100, [OH, OO], -0.2, 0.8))):
+        g = groan(rng, sr, f, 2.0, v, 0.55)
+        g = np.concatenate([np.zeros(int(off * sr)), g, np.zeros(int((0.8 - off) * sr))])
+        parts.append(stereo(g, pan, 10 + 7 * k))
+    x = sum(parts)
+    x = np.stack([reverb(x[:, 0], sr, 1.0, 0.5, 0.35), reverb(x[:, 1], sr, 1.05, 0.5, 0.35)], axis=1)
+    return level(fade(x, sr), -2, LOUD_GROAN), sr
+
+
+def whip(rng, sr, swish_dur, crack_hi, thud=0.0, tail=0.25, pitch=1.0):
+    """The swish of the lash through the air, then the crack when its tip
+    breaks the sound barrier; thud > 0 adds the smack of a hit."""
+    n_sw = int(swish_dur * sr)
+    noise = rng.normal(0, 1, n_sw)
+    t = np.linspace(0, 1, n_sw)
+    # sweep the band up as the lash speeds up
+    out = np.zeros(n_sw)
+    steps = 12
+    for i in range(steps):
+        lo = (400 + 3000 * (i / steps) ** 2) * pitch
+        band = bandpass(noise, lo, min(lo * 1.8, sr / 2 * 0.9), sr)
+        w = np.clip(1 - np.abs(t - i / steps) * steps, 0, 1)
+        out += band * w
+    out *= (t ** 2) * 0.5
+    n_cr = int(0.12 * sr)
+    tc = np.arange(n_cr) / sr
+    crack = rng.normal(0, 1, n_cr) * np.exp(-tc / 0.008)
+    crack = highpass(crack, 1200, sr, 2) * 1.0 + lowpass(crack, crack_hi, sr, 2) * 0.6
+    crack[:int(0.0006 * sr)] += np.linspace(1.5, -1.5, int(0.0006 * sr))
+    x = np.concatenate([out, crack, np.zeros(int(tail * sr))])
+    if thud > 0:
+        nt = int(0.2 * sr)
+        tt = np.arange(nt) / sr
+        body = (np.sin(2 * np.pi * 95 * tt * (1 - tt)) * np.exp(-tt / 0.05)
+                + lowpass(rng.normal(0, 1, nt), 900, sr) * np.exp(-tt / 0.03) * 0.8)
+        s = n_sw + int(0.004 * sr)
+        x[s:s + nt] += thud * body
+    x = reverb(x, sr, 0.6, 0.3, 0.18)
+    return fade(x, sr, 0.002, 0.05)
+
+
+def whips(rng):
+    specs = [  # (rate, swish, crack tone, thud, stereo pan)
+        (44100, 0.16, 5000, 0.0, None),
+        (22050, 0.13, 3500, 0.0, None),
+        (48000, 0.20, 7000, 0.0, -0.3),
+        (44100, 0.15, 4000, 0.9, None),
+        (22050, 0.18, 3000, 1.0, None),
+    ]
+    out = []
+    for i, (sr, sw, hi, th, pan) in enumerate(specs):
+        x = whip(rng, sr, sw, hi, th, pitch=0.9 + 0.08 * i)
+        # saturate the crack so it carries like a real one instead of a thin click
+        x = np.tanh(3.5 * x / np.max(np.abs(x)))
+        if pan is not None:
+            x = stereo(x, pan, 8)
+        out.append((level(x, -4.5, LOUD - 3), sr))
+    return out
+
+
+def bell(sr, f, dur, amp=1.0):
+    t = t_axis(dur, sr)
+    partials = ((1.0, 1.0, 1.2), (2.0, 0.5, 0.8), (3.01, 0.25, 0.5), (4.2, 0.12, 0.3))
+    return amp * sum(a * np.sin(2 * np.pi * f * m * t) * np.exp(-t / d) for m, a, d in partials) * \
+        np.minimum(1, t / 0.004)
+
+
+def wakeup(rng, idx):
+    """A rising call of bells and a sharp breath in: back on the feet."""
+    sr = (44100, 22050, 48000)[idx]
+    notes = [(392.0, 493.9, 587.3, 784.0), (349.2, 440.0, 523.3, 698.5), (440.0, 554.4, 659.3, 880.0)][idx]
+    dur = 1.3
+    x = np.zeros(int(dur * sr))
+    for k, f in enumerate(notes):
+        s = int(k * 0.09 * sr)
+        b = bell(sr, f, dur - k * 0.09, 0.8 if k < 3 else 1.0)
+        x[s:s + len(b)] += b[:len(x) - s]
+    # the breath: noise through a rising "hh-uh" shape
+    nb = int(0.35 * sr)
+    br = highpass(rng.normal(0, 1, nb), 900, sr) * np.sin(np.linspace(0, np.pi, nb)) ** 2 * 0.35
+    x[:nb] += br
+    x = reverb(x, sr, 0.8, 0.3, 0.3)
+    x = fade(x, sr, 0.002, 0.2)
+    if idx == 2:
+        x = stereo(x, 0.0, int(0.011 * sr))
+    return level(x, -2, LOUD - 1), sr
+
+
+def bite(rng):
+    """Teeth closing: a crunch of short noise bursts on a wet low thump."""
+    sr = 22050
+    n = int(0.5 * sr)
+    t = np.arange(n) / sr
+    x = np.zeros(n)
+    for k, (start, dec) in enumerate(((0.0, 0.012), (0.025, 0.02), (0.06, 0.015), (0.11, 0.03))):
+        s = int(start * sr)
+        m = n - s
+        burst = rng.normal(0, 1, m) * np.exp(-np.arange(m) / sr / dec)
+        x[s:] += bandpass(burst, 700 + 500 * k, 4500, sr) * (1.0 - 0.15 * k)
+    thump = np.sin(2 * np.pi * (140 - 80 * t) * t) * np.exp(-t / 0.07)
+    squelch = bandpass(rng.normal(0, 1, n), 300, 1200, sr) * np.exp(-((t - 0.15) / 0.07) ** 2) * 0.6
+    x += 0.9 * thump + squelch
+    x = reverb(x, sr, 0.5, 0.5, 0.12)
+    return level(fade(x, sr, 0.001, 0.05), -1.5, LOUD), sr
+
+
+def special(rng):
+    """The charged stroke: a rising whoosh, a huge crack and a bolt of force."""
+    sr = 44100
+    w = whip(rng, sr, 0.35, 8000, 0.0, tail=0.0, pitch=1.2)
+    dur = 1.2
+    t = t_axis(dur, sr)
+    f = 900 * np.exp(-t * 2.2) + 90
+    zap = np.sin(2 * np.pi * np.cumsum(f) / sr + 3 * np.sin(2 * np.pi * np.cumsum(f * 1.5) / sr))
+    zap *= np.exp(-t / 0.45) * 0.6
+    boom = np.sin(2 * np.pi * np.cumsum(60 - 25 * t) / sr) * np.exp(-t / 0.35)
+    rumble = lowpass(rng.normal(0, 1, len(t)), 200, sr) * np.exp(-t / 0.5) * 2.0
+    tail = zap + boom + rumble
+    x = np.concatenate([w, np.zeros(len(t))])
+    x[len(w) - int(0.1 * sr):len(w) - int(0.1 * sr) + len(t)] += tail
+    l = reverb(x, sr, 1.0, 0.3, 0.3)
+    r = reverb(np.concatenate([np.zeros(int(0.013 * sr)), x])[:len(x)], sr, 1.05, 0.3, 0.3)
+    st = np.stack([l, r], axis=1)
+    return level(fade(st, sr, 0.002, 0.2), -1.5, LOUD + 1), sr
+
+
+def scream(rng, who):
+    """A death cry. Rex: a deep, rough shout that breaks and falls; Osric: a
+    higher, cleaner cry that wavers on an 'oh' and trails off."""
+    if who == "rex":
+        sr = 44100
+        curve = [150, 230, 240, 225, 200, 160, 110]
+        vowels = [(750, 1200, 2500), (800, 1250, 2600), (650, 1000, 2450), (500, 850, 2400)]
+        x = voice(rng, sr, 1.5, np.array(curve), vowels, rough=0.55, breath=0.12, vib=(5.5, 0.02), tilt=1.0)
+        x *= env_adsr(len(x), sr, 0.04, 0.2, 0.85, 0.5)
+        x = reverb(x, sr, 0.8, 0.4, 0.25)
+        return level(fade(x, sr), -1.5, LOUD), sr
+    sr = 48000
+    curve = [320, 470, 520, 500, 480, 420, 330, 260]
+    vowels = [(500, 950, 2700), (750, 1300, 2900), (450, 850, 2800), (400, 800, 2700)]
+    x = voice(rng, sr, 1.7, np.array(curve), vowels, rough=0.2, breath=0.08, vib=(6.5, 0.035), tilt=1.1)
+    x *= env_adsr(len(x), sr, 0.05, 0.25, 0.8, 0.7)
+    x = stereo(x, 0.0, int(0.009 * sr))
+    x = np.stack([reverb(x[:, 0], sr, 0.85, 0.4, 0.25), reverb(x[:, 1], sr, 0.9, 0.4, 0.25)], axis=1)
+    return level(fade(x, sr), -1.5, LOUD), sr
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "assets")
+    rng = np.random.default_rng(1234)
+    files = {}
+    for i in range(3):
+        files["zombie_%d" % (i + 1)] = zombie_wave(rng, i)
+    for i, w in enumerate(whips(rng)):
+        files["whip_%d" % (i + 1)] = w
+    for i in range(3):
+        files["wakeup_%d" % (i + 1)] = wakeup(rng, i)
+    files["bite"] = bite(rng)
+    files["special_whip"] = special(rng)
+    files["zelko_scream"] = scream(rng, "rex")
+    files["dravik_scream"] = scream(rng, "osric")
+    for k, (name, (x, sr)) in enumerate(sorted(files.items())):
+        write_ogg(os.path.join(out, name + ".ogg"), x, sr, quality=4, serial=100 + k)
+
+
+if __name__ == "__main__":
+    main()
