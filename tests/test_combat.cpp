@@ -356,6 +356,7 @@ TEST_F(Combat, HeldProjectileSitsInFrontOfItsOwnerOnceChargedPastSeven) {
     Player& p1 = app->player1;
     Body& s = p1.special;
     s = Body{};
+    s.sprite = &p1.specialSprite;  // the shared game keeps its drawing sheet
     putPlayer(p1, 400, kRowY, 90);
     p1.charge = 6;
     specialFlightStep(app, &p1);
