@@ -32,16 +32,24 @@ inline bool onMap(int x, int y) { return x >= 0 && x < kMapWidth && y >= 0 && y 
 
 inline int absInt(int v) { return v < 0 ? -v : v; }
 
+// Heap position of each open item, kept in step with openList so an improved
+// item is found at once instead of by scanning the heap.
+int heapPos[kMapWidth * kMapHeight + 2];
+int openItem[kMapWidth][kMapHeight];  // item id of each open cell
+
 inline void swapEntries(int a, int b) {
     const int t = openList[a];
     openList[a] = openList[b];
     openList[b] = t;
+    heapPos[openList[a]] = a;
+    heapPos[t] = b;
 }
 
 // Takes the top item off the heap and restores the heap below it. Ties move
 // down, and toward the second child.
 inline void popTop(int& count) {
     openList[1] = openList[count];
+    heapPos[openList[1]] = 1;
     --count;
     int u = 1;
     for (;;) {
@@ -125,6 +133,7 @@ int FindPath(int id, int startingX, int startingY, int targetX, int targetY) {
                     ++lastId;
                     int m = ++count;
                     openList[m] = lastId;
+                    heapPos[lastId] = m;
                     openX[lastId] = a;
                     openY[lastId] = b;
                     Gcost[a][b] = g;
@@ -140,21 +149,20 @@ int FindPath(int id, int startingX, int startingY, int targetX, int targetY) {
                         m /= 2;
                     }
                     whichList[a][b] = open;
+                    openItem[a][b] = lastId;
                 } else if (g < Gcost[a][b]) {
                     parentX[a][b] = px;
                     parentY[a][b] = py;
                     Gcost[a][b] = g;
-                    for (int m = 1; m <= count; ++m) {
-                        const int item = openList[m];
-                        if (openX[item] != a || openY[item] != b) continue;
-                        const int f = g + Hcost[item];
-                        Fcost[item] = f;
-                        // An improved item climbs only past strictly larger costs.
-                        while (m != 1 && f < Fcost[openList[m / 2]]) {
-                            swapEntries(m, m / 2);
-                            m /= 2;
-                        }
-                        break;
+                    // The open cell's item is the one heap entry at (a, b).
+                    const int item = openItem[a][b];
+                    int m = heapPos[item];
+                    const int f = g + Hcost[item];
+                    Fcost[item] = f;
+                    // An improved item climbs only past strictly larger costs.
+                    while (m != 1 && f < Fcost[openList[m / 2]]) {
+                        swapEntries(m, m / 2);
+                        m /= 2;
                     }
                 }
             }
