@@ -46,8 +46,10 @@ TEST_F(GameInitTest, SetsTheStartValuesOfANewGame) {
     EXPECT_EQ(app->nextWaveTime, 205000);
     EXPECT_EQ(app->nextSpawnTime, 200000);
     EXPECT_EQ(app->winner, nullptr);
-    EXPECT_EQ(app->dangerDiffuseTime, 0);
-    EXPECT_EQ(app->bloodDiffuseTime, 0);
+    // Cleared to 0, then the grid rebuild at the end of the new game finds both
+    // diffusions long due and runs them at once.
+    EXPECT_EQ(app->dangerDiffuseTime, 200000);
+    EXPECT_EQ(app->bloodDiffuseTime, 200000);
     EXPECT_EQ(app->planCursor, 0);
     EXPECT_EQ(app->dangerGrid[5][5], 0);
     EXPECT_EQ(app->bloodGrid[6][6], 0);
