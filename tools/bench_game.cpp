@@ -1,0 +1,261 @@
+// The game's performance in one table: start-up and its parts, the worst
+// playing frame and its phases, and the peak resident memory.
+//
+//   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_game [frames]
+//
+// The worst frame is wave 3 with 300 zombies out over the open ground, every one
+// of them due for a new plan (so 20 plans are made each frame), both players
+// whipping every frame and player 1's special projectile always in flight. The
+// clock is pinned and advanced 33 ms a frame; frames are run without pacing.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "gameplay.h"
+#include "sprite.h"
+#include "vexhollow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWorstZombies = 300;
+constexpr int kWarmUpFrames = 30;
+
+// Milliseconds since the kernel started this process (jiffy resolution).
+double msSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t pos = text.rfind(')');
+    if (pos == std::string::npos) return -1;
+    unsigned long long startTicks = 0;
+    int field = 2;
+    for (size_t i = pos + 1; i < text.size() && field < 22; ++i)
+        if (text[i] == ' ' && ++field == 22) startTicks = std::stoull(text.substr(i + 1));
+    timespec boot{};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    const double nowMs = boot.tv_sec * 1000.0 + boot.tv_nsec / 1e6;
+    return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+void pushKeyUp(int sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    e.key.keysym.sym = static_cast<SDLKey>(sym);
+    SDL_PushEvent(&e);
+}
+
+// Puts a fresh zombie, as the spawner makes them, on a random open tile.
+void placeZombie(App* app, Enemy* e, const std::vector<SpawnCell>& open) {
+    const SpawnCell c = open[rand() % open.size()];
+    Body& b = e->body;
+    b = Body{};
+    b.x = static_cast<float>(c.x * kTileSize + 8 + rand() % 16);
+    b.y = static_cast<float>(c.y * kTileSize + 8 + rand() % 16);
+    b.state = kStateWalk;
+    b.angle = 270.0f;
+    e->variant = rand() % app->enemyVariantCount;
+    b.frame = static_cast<float>(e->variant * app->enemyFramesPerVariant);
+    b.turnRate = 0.05f;
+    b.baseSpeed = 2.0f;
+    b.speed = 2.0f;
+    b.sprite = &app->enemySprite;
+    b.life = 0.1f;
+    b.bounty = 0.10714286f;
+    b.damage = 0.75f;
+    e->active = 1;
+    e->lastPlanTime = 0;
+}
+
+// Player 1's projectile leaves from where player 1 stands, along a free line.
+void launchSpecial(Player* p) {
+    p->special.state = kStateAttack;
+    p->special.x = p->body.x;
+    p->special.y = p->body.y;
+    p->special.angle = static_cast<float>(rand() % 4 == 0 ? 0 : (rand() % 2 ? 45 : 90));
+    p->special.frame = 0;
+    p->special.damage = 0.1f;
+}
+
+void keepPlayerUp(Player* p) {
+    if (p->body.state == kStateDown) p->body.state = kStateWalk;
+    p->body.life = 9.0f;
+    p->carrying = 0;
+    p->charge = 0;
+}
+
+struct Row {
+    const char* what;
+    double median;
+    double p99;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double atMain = msSinceProcessStart();
+    const auto mainStart = Clock::now();
+    const int frames = argc > 1 ? atoi(argv[1]) : 600;
+    // keys.ini is written into a scratch directory, never the caller's.
+    char dirTemplate[] = "/tmp/vexhollow-bench-XXXXXX";
+    if (!mkdtemp(dirTemplate) || chdir(dirTemplate) != 0) {
+        perror("bench: scratch directory");
+        return 1;
+    }
+
+    // ---- start-up, exactly as the game does it ---------------------------------
+    static App app;
+    StartupTimes times{};
+    if (startUp(&app, &times) != 0) {
+        fprintf(stderr, "bench: SDL could not start\n");
+        return 1;
+    }
+    auto t = Clock::now();
+    runFrame(&app);  // the first frame: menu, music, fonts at their first sizes
+    const double firstFrameMs = msSince(t);
+    const double sinceMain = msSince(mainStart);
+    const double startupMs = atMain >= 0 ? atMain + sinceMain : sinceMain;
+
+    // The sprite sheets are built inside the video start-up; building them again
+    // gives their share (the same work, on the same decoded pictures).
+    t = Clock::now();
+    for (Sprite* s : {&app.player1.sprite, &app.player2.sprite, &app.enemySprite, &app.head.sprite,
+                      &app.player1.specialSprite, &app.player2.specialSprite})
+        sprite_gen_rotation(s);
+    const double sheetsMs = msSince(t);
+
+    // ---- the worst playing frame ------------------------------------------------
+    srand(1);
+    Uint32 now = 10000000;
+    clockPin(now);
+    SDL_Event drained;
+    while (SDL_PollEvent(&drained)) {
+    }
+    app.mode = kModePlaying;
+    app.creditsPage = 0;
+    gameInit(&app);
+    setWave(&app, 3);
+
+    std::vector<SpawnCell> open;
+    for (int tx = 0; tx < kTilesX; ++tx)
+        for (int ty = 0; ty < kTilesY; ++ty)
+            if (!app.obstacleGrid[tx][ty] && !app.wallGrid[tx][ty]) open.push_back({tx, ty});
+    if (open.empty()) {
+        fprintf(stderr, "bench: the arena has no open ground\n");
+        return 1;
+    }
+    for (int i = 0; i < kWorstZombies; ++i) placeZombie(&app, &app.enemies[i], open);
+    app.waveSpawned = app.waves[3].maxSpawned;
+    app.waveAlive = app.waves[3].maxAlive;
+
+    std::vector<double> whole, grids, input, spawn, enemies, draw, flip;
+    long plans = 0, flying = 0, refilled = 0;
+    for (int f = 0; f < kWarmUpFrames + frames; ++f) {
+        // Keep the scene at its worst: a full arena, everyone due for a plan,
+        // both players up and whipping, the projectile in the air.
+        for (int i = 0; i < kWorstZombies; ++i) {
+            Enemy& e = app.enemies[i];
+            if (!e.active) {
+                placeZombie(&app, &e, open);
+                ++refilled;
+            }
+            e.lastPlanTime = static_cast<int>(now) - 1000;
+        }
+        app.winner = nullptr;
+        app.head.body.life = 30.0f;
+        keepPlayerUp(&app.player1);
+        keepPlayerUp(&app.player2);
+        if (app.player1.special.state != kStateAttack) launchSpecial(&app.player1);
+        pushKeyUp(keybind[5]);
+        pushKeyUp(keybind[11]);
+        app.nextWaveTime = static_cast<int>(now) + 100000;
+
+        FramePhases phases{};
+        const auto start = Clock::now();
+        runFrame(&app, &phases);
+        const double ms = msSince(start);
+        if (f >= kWarmUpFrames) {
+            whole.push_back(ms);
+            grids.push_back(phases.gridsMs);
+            input.push_back(phases.inputMs);
+            spawn.push_back(phases.spawnMs);
+            enemies.push_back(phases.enemiesMs);
+            draw.push_back(phases.drawMs);
+            flip.push_back(phases.flipMs);
+            for (int i = 0; i < kWorstZombies; ++i)
+                if (app.enemies[i].lastPlanTime == static_cast<int>(now)) ++plans;
+            if (app.player1.special.state == kStateAttack || app.player1.special.state == kStateDown) ++flying;
+        }
+        now += kFrameMs;
+        clockAdvance(kFrameMs);
+    }
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = usage.ru_maxrss / 1024.0;
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(dirTemplate, ignored);
+
+    // ---- the table --------------------------------------------------------------
+    const double frameMedian = percentile(whole, 0.5), frameP99 = percentile(whole, 0.99);
+    auto verdict = [](bool ok) { return ok ? "ok" : "MISSED"; };
+    printf("%-52s %10s %10s   %s\n", "Vexhollow benchmark", "median", "p99", "goal");
+    printf("%-52s %10.1f %10s   < 800 ms  %s\n", "start-up to first flipped frame (ms)", startupMs, "",
+           verdict(startupMs < 800));
+    const Row startupRows[] = {
+        {"  process start to main (10 ms resolution)", atMain, -1},
+        {"  audio device", times.audioMs, -1},
+        {"  video mode and pictures", times.videoAndPicturesMs - sheetsMs, -1},
+        {"  sprite sheets (rotated)", sheetsMs, -1},
+        {"  first game (arena decoded)", times.gameInitMs, -1},
+        {"  key bindings", times.keysMs, -1},
+        {"  sound effects decoded", times.soundsMs, -1},
+        {"  font library", times.fontsMs, -1},
+        {"  first frame (music, fonts opened, menu)", firstFrameMs, -1},
+    };
+    for (const Row& r : startupRows) printf("%-52s %10.1f\n", r.what, r.median);
+
+    char title[128];
+    snprintf(title, sizeof(title), "worst playing frame, whole (ms, %zu frames)", whole.size());
+    printf("%-52s %10.3f %10.3f   < 4 / < 8 ms  %s\n", title, frameMedian, frameP99,
+           verdict(frameMedian < 4 && frameP99 < 8));
+    const Row phaseRows[] = {
+        {"  grid rebuild and scent diffusion", percentile(grids, 0.5), percentile(grids, 0.99)},
+        {"  input (two whips: 72 rays)", percentile(input, 0.5), percentile(input, 0.99)},
+        {"  wave step and spawning", percentile(spawn, 0.5), percentile(spawn, 0.99)},
+        {"  zombie moves with planning", percentile(enemies, 0.5), percentile(enemies, 0.99)},
+        {"  drawing (with the projectile's 60 rays)", percentile(draw, 0.5), percentile(draw, 0.99)},
+        {"  flip", percentile(flip, 0.5), percentile(flip, 0.99)},
+    };
+    for (const Row& r : phaseRows) printf("%-52s %10.3f %10.3f\n", r.what, r.median, r.p99);
+    const double n = whole.empty() ? 1 : static_cast<double>(whole.size());
+    printf("%-52s %10.1f\n", "  plans per frame", plans / n);
+    printf("%-52s %10.0f\n", "  projectile in the air (% of frames)", 100.0 * flying / n);
+    printf("%-52s %10ld\n", "  zombies killed and put back", refilled);
+    printf("%-52s %10.1f %10s   < 120 MB  %s\n", "peak resident memory (MB)", peakMb, "", verdict(peakMb < 120));
+    return 0;
+}
