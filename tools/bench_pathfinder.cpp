@@ -7,6 +7,8 @@
 //   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/tools/bench_pathfinder [frames]
 #include <SDL/SDL_image.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,6 +71,14 @@ void layout(App* app, unsigned seed) {
     }
 }
 
+// CPU time of this thread: unlike wall time it leaves out the moments another
+// process holds the core, which on a shared machine dominate the tail.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     const size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
@@ -108,12 +118,14 @@ int main(int argc, char** argv) {
         searches.push_back({px(kCorners[from][0]), px(kCorners[from][1]), px(kCorners[to][0]), px(kCorners[to][1])});
     }
 
-    std::vector<double> planMs, rebuildMs;
+    std::vector<double> planMs, planCpuMs, rebuildMs;
     planMs.reserve(frames);
+    planCpuMs.reserve(frames);
     long found = 0, steps = 0;
     for (int f = 0; f < frames; ++f) {
         const int l = f % kLayouts;
         std::copy(&boards[l][0][0], &boards[l][0][0] + kMapWidth * kMapHeight, &walkability[0][0]);
+        const double c0 = threadMs();
         const auto t0 = Clock::now();
         for (int i = 0; i < kSearchesPerFrame; ++i) {
             const int slot = (f * kSearchesPerFrame + i) % 3000;
@@ -127,6 +139,7 @@ int main(int argc, char** argv) {
             }
         }
         planMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        planCpuMs.push_back(threadMs() - c0);
     }
     for (int f = 0; f < 2000; ++f) {
         clockAdvance(601);  // a diffusion on every rebuild: the dearer case
@@ -140,8 +153,10 @@ int main(int argc, char** argv) {
            expensive / static_cast<double>(kLayouts), heated / static_cast<double>(kLayouts));
     printf("  paths found %ld of %ld, mean length %.1f steps\n", found, static_cast<long>(frames) * kSearchesPerFrame,
            found ? steps / static_cast<double>(found) : 0.0);
-    printf("  time per planning frame over %d frames: median %.3f ms, p99 %.3f ms, worst %.3f ms\n", frames,
+    printf("  time per planning frame over %d frames (wall): median %.3f ms, p99 %.3f ms, worst %.3f ms\n", frames,
            percentile(planMs, 0.5), percentile(planMs, 0.99), percentile(planMs, 1.0));
+    printf("  time per planning frame over %d frames (cpu):  median %.3f ms, p99 %.3f ms, worst %.3f ms\n", frames,
+           percentile(planCpuMs, 0.5), percentile(planCpuMs, 0.99), percentile(planCpuMs, 1.0));
     printf("  time per search: median %.1f us\n", percentile(planMs, 0.5) * 1000.0 / kSearchesPerFrame);
     printf("grid rebuild with both diffusions (movePrepare): median %.3f ms, p99 %.3f ms\n", percentile(rebuildMs, 0.5),
            percentile(rebuildMs, 0.99));
