@@ -2,7 +2,10 @@
 // would press, a fixed seed and a pinned clock.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "aStarLibrary.h"
 #include "config.h"
 #include "gameplay.h"
 #include "support.h"
@@ -30,6 +33,7 @@ class Match : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        forgetEarlierGames();
         for (int i = 0; i < kEnemySlots; ++i) {
             wasActive_[i] = 0;
             lastPlan_[i] = app->enemies[i].lastPlanTime;
@@ -37,6 +41,24 @@ protected:
         bitten_[0] = app->player1.lastBittenTime;
         bitten_[1] = app->player2.lastBittenTime;
         bitten_[2] = app->head.lastBittenTime;
+    }
+
+    // A new game keeps the path slots, bite times and projectiles of the last
+    // one; clear them so every match starts from the same state.
+    void forgetEarlierGames() {
+        std::memset(pathStatus, 0, sizeof(pathStatus));
+        std::memset(pathLength, 0, sizeof(pathLength));
+        std::memset(pathLocation, 0, sizeof(pathLocation));
+        std::memset(xPath, 0, sizeof(xPath));
+        std::memset(yPath, 0, sizeof(yPath));
+        for (Player* p : {&app->player1, &app->player2, &app->head}) {
+            p->lastBittenTime = 0;
+            Sprite* sheet = p->special.sprite;
+            p->special = Body{};
+            p->special.sprite = sheet;
+        }
+        app->head.body.state = kStateWalk;
+        app->head.body.frame = 0;
     }
 
     // Holds the player's direction keys toward a point, or none within dead pixels.
@@ -195,6 +217,34 @@ TEST_F(Match, ZombiesDestroyingTheIdolEndInADraw) {
     }
     EXPECT_EQ(app->winner, nullptr);
     EXPECT_EQ(p1.body.life, 0.0f);
+}
+
+TEST_F(Match, SameSeedReplaysTheSameGame) {
+    // Both players defend their homes through the first wave, twice over.
+    auto play = [this]() {
+        std::vector<float> trace;
+        int lastWhip1 = -100, lastWhip2 = -100;
+        for (int f = 0; f < 400; ++f) {
+            letGo(kPad1);
+            letGo(kPad2);
+            defend(kPad1, app->player1, &lastWhip1);
+            defend(kPad2, app->player2, &lastWhip2);
+            frame();
+        }
+        for (const Enemy& e : app->enemies)
+            if (e.active) trace.insert(trace.end(), {e.body.x, e.body.y, e.body.angle, e.body.frame});
+        for (const Player* p : {&app->player1, &app->player2})
+            trace.insert(trace.end(), {p->body.x, p->body.y, p->body.life, static_cast<float>(p->body.kills)});
+        trace.push_back(static_cast<float>(rand()));
+        return trace;
+    };
+    const std::vector<float> first = play();
+    freshGame(app);
+    forgetEarlierGames();
+    tally = Tally{};
+    const std::vector<float> second = play();
+    EXPECT_GT(first.size(), 9u);  // zombies were out
+    EXPECT_EQ(first, second);
 }
 
 }  // namespace
