@@ -42,7 +42,7 @@ const CreditLine kPage1[] = {
 const CreditLine kPage2[] = {
     HEADING(180, "music"),
     LABEL(230, "the menu and arena tune"),
-    SOURCE(260, "composed by a script in tools/assets"),
+    SOURCE(260, "composed and synthesised by tools/assets/music.py"),
     HEADING(290, "sfx"),
     LABEL(340, "Mr. Rex K.'s scream"),
     SOURCE(370, "synthesised by tools/assets/sfx.py"),
@@ -60,9 +60,9 @@ const CreditLine kPage2[] = {
 
 const CreditLine kPage3[] = {
     HEADING(180, "fonts"),
-    SOURCE(230, "text: a free font from the Debian archive"),
+    SOURCE(230, "text: Gentium Book Basic, from Debian's fonts-sil-gentium-basic"),
     SOURCE(260, "hint arrows: built by tools/assets/arrows_font.py"),
-    SOURCE(290, "the text font is carried unchanged under its own licence"),
+    SOURCE(290, "Gentium Book Basic is used unchanged under the SIL Open Font License"),
 };
 
 const CreditLine kPage4[] = {
