@@ -195,6 +195,23 @@ TEST_F(Enemies, DeathTakesTenOrElevenStepsByLookAndLeavesOneSplat) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(Enemies, UnplannedZombieOnAStalePathBitesNobody) {
+    // A new game clears the zombies but not the path slots: a zombie that has
+    // not had its first plan yet may find an old path in slot 0, with no victim.
+    Enemy& z = placeZombie(5, centre(15), centre(22));
+    z.lastPlanTime = now();
+    pathStatus[0] = kPathFound;
+    pathLength[0] = 1;
+    pathLocation[0] = 1;
+    pathBank[0][0] = 15;
+    pathBank[0][1] = 22;
+    moveEnemies(app);
+    EXPECT_EQ(z.target, nullptr);
+    EXPECT_EQ(z.body.state, kStateWalk);
+    EXPECT_EQ(app->player1.body.life, 9.0f);
+    EXPECT_EQ(app->player2.body.life, 9.0f);
+}
+
 TEST_F(Enemies, AWinnerFreezesTheField) {
     putPlayer(app->player1, centre(15), centre(22));
     Enemy& dying = placeZombie(0, 400, 656, 1);
