@@ -127,9 +127,9 @@ void renderBody(App* app, Body* b) {
     SDL_Rect cell;
     sprite_rotated_rect(s, b->state, static_cast<int>(b->frame), static_cast<int>(b->angle), &cell);
     // Centred on the body; the half cell is an integer, the rest float.
-    SDL_Rect at = {static_cast<Sint16>(static_cast<int>(b->x - s->rotW / 2)),
-                   static_cast<Sint16>(static_cast<int>(b->y - s->rotH / 2)), 0, 0};
-    SDL_BlitSurface(s->sheet, &cell, app->screen, &at);
+    const int x = static_cast<Sint16>(static_cast<int>(b->x - s->rotW / 2));
+    const int y = static_cast<Sint16>(static_cast<int>(b->y - s->rotH / 2));
+    sprite_draw_cell(s, &cell, app->screen, x, y);
 }
 
 void renderPlayer(App* app, Player* p) {

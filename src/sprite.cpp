@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <SDL/SDL_rotozoom.h>
 
@@ -42,6 +43,68 @@ SDL_Surface* sheetForDisplay(SDL_Surface* sheet) {
     if (!converted) return sheet;
     SDL_FreeSurface(sheet);
     return converted;
+}
+
+// Per sheet, the box around the visible pixels of every cell. Most of a cell
+// is transparent, and skipping it halves the cost of drawing a crowd.
+struct CellBoxes {
+    const Sprite* sprite;
+    const SDL_Surface* sheet;  // the sheet the boxes were measured on
+    std::vector<SDL_Rect> boxes;
+};
+std::vector<CellBoxes> cellBoxes;
+
+void measureCells(const Sprite* sprite) {
+    SDL_Surface* sheet = sprite->sheet;
+    CellBoxes* entry = nullptr;
+    for (CellBoxes& e : cellBoxes)
+        if (e.sprite == sprite) entry = &e;
+    if (!entry) {
+        cellBoxes.push_back({sprite, nullptr, {}});
+        entry = &cellBoxes.back();
+    }
+    entry->sheet = nullptr;
+    entry->boxes.assign(static_cast<size_t>(sprite->frameCount) * kHeadings * kSourceRows, SDL_Rect{0, 0, 0, 0});
+    if (sheet->format->BytesPerPixel != 4 || !sheet->format->Amask) return;
+
+    SDL_LockSurface(sheet);
+    const Uint32 amask = sheet->format->Amask;
+    for (int row = 0; row < kHeadings * kSourceRows; ++row) {
+        for (int col = 0; col < sprite->frameCount; ++col) {
+            int x0 = sprite->rotW, y0 = sprite->rotH, x1 = -1, y1 = -1;
+            for (int y = 0; y < sprite->rotH; ++y) {
+                const Uint32* line = reinterpret_cast<const Uint32*>(
+                                         static_cast<const Uint8*>(sheet->pixels) +
+                                         (row * sprite->rotH + y) * sheet->pitch) +
+                                     col * sprite->rotW;
+                for (int x = 0; x < sprite->rotW; ++x) {
+                    if (!(line[x] & amask)) continue;
+                    if (x < x0) x0 = x;
+                    if (x > x1) x1 = x;
+                    if (y < y0) y0 = y;
+                    y1 = y;
+                }
+            }
+            if (x1 < 0) continue;  // nothing visible: nothing to copy
+            entry->boxes[static_cast<size_t>(row) * sprite->frameCount + col] = {
+                static_cast<Sint16>(x0), static_cast<Sint16>(y0), static_cast<Uint16>(x1 - x0 + 1),
+                static_cast<Uint16>(y1 - y0 + 1)};
+        }
+    }
+    SDL_UnlockSurface(sheet);
+    entry->sheet = sheet;
+}
+
+const SDL_Rect* visibleBox(const Sprite* sprite, const SDL_Rect* cell) {
+    for (const CellBoxes& e : cellBoxes) {
+        if (e.sprite != sprite) continue;
+        if (e.sheet != sprite->sheet || cell->w != sprite->rotW || cell->h != sprite->rotH ||
+            cell->x % sprite->rotW != 0 || cell->y % sprite->rotH != 0)
+            return nullptr;
+        const size_t i = static_cast<size_t>(cell->y / sprite->rotH) * sprite->frameCount + cell->x / sprite->rotW;
+        return i < e.boxes.size() ? &e.boxes[i] : nullptr;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -118,9 +181,11 @@ void sprite_gen_rotation(Sprite* sprite) {
     SDL_FreeSurface(scratch);
 
     sheet = sheetForDisplay(sheet);
-    // Per-pixel alpha blending only; no run-length encoding of the big sheet.
+    // Per-pixel alpha blending only: run-length encoding would make every
+    // copy from deep in the sheet walk all the rows above it.
     SDL_SetAlpha(sheet, SDL_SRCALPHA, 255);
     sprite->sheet = sheet;
+    measureCells(sprite);
 }
 
 void sprite_rotated_rect(const Sprite* sprite, int row, int frame, int angle, SDL_Rect* rect) {
@@ -137,4 +202,18 @@ void sprite_rotated_rect(const Sprite* sprite, int row, int frame, int angle, SD
     rect->y = static_cast<Sint16>((kSourceRows * k + row) * sprite->rotH);
     rect->w = static_cast<Uint16>(sprite->rotW);
     rect->h = static_cast<Uint16>(sprite->rotH);
+}
+
+void sprite_draw_cell(const Sprite* sprite, const SDL_Rect* cell, SDL_Surface* target, int x, int y) {
+    SDL_Rect from = *cell;
+    SDL_Rect at = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    // Fully transparent pixels leave the target as it is, so leaving them out
+    // of the copy changes nothing on screen.
+    if (const SDL_Rect* box = visibleBox(sprite, cell)) {
+        if (box->w == 0) return;
+        from = {static_cast<Sint16>(cell->x + box->x), static_cast<Sint16>(cell->y + box->y), box->w, box->h};
+        at.x = static_cast<Sint16>(x + box->x);
+        at.y = static_cast<Sint16>(y + box->y);
+    }
+    SDL_BlitSurface(sprite->sheet, &from, target, &at);
 }

@@ -227,3 +227,49 @@ TEST(SpriteSheetsDeathTest, ASheetTooLargeToCreateEndsTheProgram) {
     s.frameCount = 1;
     EXPECT_EXIT(sprite_gen_rotation(&s), testing::ExitedWithCode(1), "^CreateRGBSurface failed: .+\n$");
 }
+
+// Drawing a cell copies only its visible part; the screen must come out
+// exactly as with a copy of the whole cell, also where the screen clips it.
+TEST(SpriteSheets, DrawingACellLooksLikeCopyingTheWholeCell) {
+    App* app = testApp();
+    SDL_Surface* screen = app->screen;
+    const SDL_PixelFormat* f = screen->format;
+    SDL_Surface* want = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, f->BitsPerPixel, f->Rmask,
+                                             f->Gmask, f->Bmask, f->Amask);
+    auto texture = [](SDL_Surface* s) {
+        for (int i = 0; i < 64; ++i) {
+            SDL_Rect band = {static_cast<Sint16>(i * 16), 0, 16, static_cast<Uint16>(s->h)};
+            SDL_FillRect(s, &band, SDL_MapRGB(s->format, i * 4, 255 - i * 3, (i * 37) & 255));
+        }
+    };
+    texture(screen);
+    texture(want);
+    const Sprite* sprites[] = {&app->enemySprite, &app->player1.sprite, &app->head.sprite,
+                               &app->player2.specialSprite};
+    int drawn = 0;
+    for (const Sprite* s : sprites)
+        for (int row = 0; row < 3; ++row)
+            for (int frame = 0; frame < s->frameCount; ++frame)
+                for (int angle = 0; angle < 360; angle += 15) {
+                    SDL_Rect cell;
+                    sprite_rotated_rect(s, row, frame, angle, &cell);
+                    // Spread over the screen, some hanging over each edge.
+                    const int x = (drawn * 97) % (kScreenW + 60) - 40;
+                    const int y = (drawn * 61) % (kScreenH + 60) - 40;
+                    sprite_draw_cell(s, &cell, screen, x, y);
+                    SDL_Rect from = cell;
+                    SDL_Rect at = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+                    SDL_BlitSurface(s->sheet, &from, want, &at);
+                    ++drawn;
+                }
+    SDL_LockSurface(screen);
+    SDL_LockSurface(want);
+    int differing = 0;
+    for (int y = 0; y < screen->h; ++y)
+        differing += memcmp(static_cast<Uint8*>(screen->pixels) + y * screen->pitch,
+                            static_cast<Uint8*>(want->pixels) + y * want->pitch, screen->w * 4) != 0;
+    SDL_UnlockSurface(want);
+    SDL_UnlockSurface(screen);
+    EXPECT_EQ(differing, 0) << "screen rows that differ";
+    SDL_FreeSurface(want);
+}
