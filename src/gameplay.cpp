@@ -389,6 +389,9 @@ void checkPlayerLife(Player* p, App* app) {
         }
         return;
     }
+    // Once the idol is gone nobody recovers, so a player already lying at zero
+    // stays there quietly instead of falling (and screaming) again every frame.
+    if (b.state == kStateDown && b.life == 0) return;
     if (b.life <= 0) {
         b.life = 0;
         b.state = kStateDown;

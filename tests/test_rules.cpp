@@ -222,4 +222,19 @@ TEST_F(Rules, FrameOfPlayAppliesTheEndOfGameRules) {
     EXPECT_EQ(p2.body.life, 9.0f);
 }
 
+TEST_F(Rules, AfterTheIdolIsGoneAFallenPlayerScreamsOnce) {
+    Player& p1 = app->player1;
+    app->head.body.life = 0;
+    p1.body.life = -0.5f;
+    const int screams = soundPlayCount(kSoundRexDeath);
+    for (int frame = 0; frame < 30; ++frame) {
+        p1.body.frame += 0.2f;  // the down animation runs on
+        checkPlayerLife(&p1, app);
+        EXPECT_EQ(p1.body.state, kStateDown);
+        EXPECT_EQ(p1.body.life, 0.0f);
+    }
+    EXPECT_EQ(soundPlayCount(kSoundRexDeath), screams + 1);
+    EXPECT_GT(p1.body.frame, 5.0f);
+}
+
 }  // namespace
