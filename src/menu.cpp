@@ -62,7 +62,7 @@ const CreditLine kPage3[] = {
     HEADING(180, "fonts"),
     SOURCE(230, "text: Gentium Book Basic, from Debian's fonts-sil-gentium-basic"),
     SOURCE(260, "hint arrows: built by tools/assets/arrows_font.py"),
-    SOURCE(290, "Gentium Book Basic is used unchanged under the SIL Open Font License"),
+    SOURCE(290, "Gentium Book Basic by SIL International, used unchanged under the SIL Open Font License"),
 };
 
 const CreditLine kPage4[] = {
