@@ -1,10 +1,32 @@
 # Vexhollow: `make run` builds and starts the game, `make test` builds and runs every test.
 # Both install whatever Debian packages are missing first.
+#
+#   make bench        optimised build; start-up, the worst playing frame and memory in one table
+#   make soak         100,000 frames of random play under AddressSanitizer and UBSan, plus a
+#                     memory check on the optimised build
+#   make fuzz         the key-file loader under libFuzzer for FUZZ_SECONDS (600) seconds
+#   make screenshots  pictures of the menus and of play into screenshots/
 
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build run test clean
+RELEASE_BUILD ?= build-release
+ASAN_BUILD    ?= build-asan
+FUZZ_BUILD    ?= build-fuzz
+
+SOAK_FRAMES       ?= 100000
+SOAK_SHORT_FRAMES ?= 3000
+FUZZ_SECONDS      ?= 600
+
+HEADLESS = SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# Sanitizer reports end the run with a failure; leaks are checked at exit.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+               LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
+               UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# One core, as the performance goals are stated.
+ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
+
+.PHONY: all deps build run test clean clean-all bench soak soak-short fuzz screenshots
 
 all: build
 
@@ -20,8 +42,58 @@ build: deps $(BUILD)/Makefile
 run: build
 	./$(BUILD)/vexhollow
 
+# Unit tests and the end-to-end test under Xvfb (ctest), then a short soak under the sanitizers.
 test: build
 	cd $(BUILD) && ctest --output-on-failure
+	$(MAKE) --no-print-directory soak-short
+
+# ---- sanitizer builds and the soak ------------------------------------------------
+
+$(ASAN_BUILD)/Makefile: CMakeLists.txt | deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_SANITIZE=ON
+
+$(RELEASE_BUILD)/Makefile: CMakeLists.txt | deps
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release
+
+soak-short: deps $(ASAN_BUILD)/Makefile
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target soak
+	$(HEADLESS) $(SANITIZE_ENV) ./$(ASAN_BUILD)/tools/soak $(SOAK_SHORT_FRAMES)
+
+soak: deps $(ASAN_BUILD)/Makefile $(RELEASE_BUILD)/Makefile
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target soak
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target soak
+	@echo "== soak under AddressSanitizer and UndefinedBehaviorSanitizer"
+	$(HEADLESS) $(SANITIZE_ENV) ./$(ASAN_BUILD)/tools/soak $(SOAK_FRAMES)
+	@echo "== soak on the optimised build (resident memory as a player's machine sees it)"
+	$(HEADLESS) ./$(RELEASE_BUILD)/tools/soak $(SOAK_FRAMES)
+
+# ---- performance --------------------------------------------------------------------
+
+bench: deps $(RELEASE_BUILD)/Makefile
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game
+	$(HEADLESS) $(ONE_CORE) ./$(RELEASE_BUILD)/tools/bench_game
+
+# ---- fuzzing the key file (clang and libFuzzer, its own build) ------------------------
+
+$(FUZZ_BUILD)/Makefile: tools/fuzz/CMakeLists.txt | deps
+	CC=clang CXX=clang++ cmake -S tools/fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+fuzz: deps $(FUZZ_BUILD)/Makefile
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
+	cd $(FUZZ_BUILD) && $(HEADLESS) ./fuzz_keys -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+		-artifact_prefix=artifacts/ -print_final_stats=1 -close_fd_mask=2 \
+		corpus $(CURDIR)/tools/fuzz/corpus $(CURDIR)/tests/data/keys-fuzz
+
+# ---- screenshots ----------------------------------------------------------------------
+
+screenshots: build
+	cmake --build $(BUILD) -j $(JOBS) --target screenshots
+	mkdir -p screenshots
+	$(HEADLESS) ./$(BUILD)/tools/screenshots screenshots
 
 clean:
 	rm -rf $(BUILD)
+
+clean-all: clean
+	rm -rf $(RELEASE_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
