@@ -114,8 +114,11 @@ int main(int argc, char** argv) {
     int active = 0;
     for (const Enemy& e : app.enemies) active += e.active;
 
-    printf("renderInit (video, pictures, all sheets)  %8.1f ms\n", renderInitMs);
-    printf("all six sprite sheets built (2952 turns), %zu runs\n", sheetRuns.size());
+    printf("renderInit at start-up (video, pictures, first build of all sheets)  %8.1f ms\n", renderInitMs);
+    // The first rebuild still pays for fresh memory as start-up does; later
+    // ones reuse what the previous build freed.
+    printf("all six sprite sheets rebuilt (2952 turns), %zu runs, first run %.1f ms\n", sheetRuns.size(),
+           sheetRuns.front());
     printf("  wall time      median %8.1f ms   worst %8.1f ms\n", percentile(sheetRuns, 0.5),
            percentile(sheetRuns, 1.0));
     printf("  thread CPU     median %8.1f ms   worst %8.1f ms\n", percentile(sheetCpu, 0.5),
