@@ -216,18 +216,27 @@ int main(int argc, char** argv) {
                 tap(0, SDLK_ESCAPE);
                 tap(5 + dice.below(60), SDLK_RETURN);
             }
-        } else if (++framesInMenu > 90 && planned.empty()) {
+        } else if (++framesInMenu > 45 && planned.empty()) {
+            // The selection never wraps, so three downs always reach "exit".
             framesInMenu = 0;
+            const unsigned choice = dice.below(10);
             if (app.creditsPage != 0) {
-                tap(0, SDLK_RETURN);
-            } else if (app.mode == kModePausedMenu && dice.chance(2)) {
+                tap(0, SDLK_RETURN);   // next page, or back from the last
+            } else if (choice == 0) {
+                for (int i = 0; i < 3; ++i) tap(2 * i, SDLK_DOWN);
+                tap(8, SDLK_RETURN);   // exit
+            } else if (choice <= 2) {
+                for (int i = 0; i < 3; ++i) tap(2 * i, SDLK_DOWN);
+                tap(6, SDLK_UP);
+                tap(8, SDLK_RETURN);   // credits
+            } else if (app.mode == kModePausedMenu && choice <= 5) {
                 for (int i = 0; i < 3; ++i) tap(2 * i, SDLK_UP);
                 tap(8, SDLK_RETURN);   // resume
             } else {
-                // Up to "new game" (the top item of the main menu, the second of the paused one).
-                for (int i = 0; i < 3; ++i) tap(2 * i, SDLK_UP);
-                if (app.mode == kModePausedMenu) tap(7, SDLK_DOWN);
-                tap(10, SDLK_RETURN);
+                for (int i = 0; i < 3; ++i) tap(2 * i, SDLK_DOWN);
+                tap(6, SDLK_UP);
+                tap(8, SDLK_UP);
+                tap(10, SDLK_RETURN);  // new game
             }
         }
 
