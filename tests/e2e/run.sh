@@ -155,6 +155,8 @@ is_game_frame() {
     [ "$(differing "$f" "$ARENA" 35 70 300 16)" -gt 500 ] || return 1
 }
 
+not_menu() { [ "$(pixel "$1" 10 10)" != "$BG" ]; }
+
 # wait_for NAME TEST ARGS...: screenshots until TEST passes on one, or fails.
 wait_for() {
     local name=$1 deadline=$((SECONDS + TIMEOUT))
@@ -195,13 +197,15 @@ key Up
 EXTRA=(350); wait_for main-menu-again is_main_menu
 
 # New game. Player 1 stands on tile (3, 20), centre (112, 656); the first
-# zombies come 5 s later, so the walk is checked first.
+# zombies come 5 s later, so the walk is done at once and the frame checked after.
 key Return
-EXTRA=(); wait_for game-frame is_game_frame
+EXTRA=(); wait_for game-started not_menu
 shot walk-before || fail "no screenshot"
 xdotool keydown d && sleep 0.8 && xdotool keyup d || fail "xdotool could not hold d"
 sleep 0.2
 shot walk-after || fail "no screenshot"
+is_game_frame "$WORK/walk-before.png" || fail "the first frame of play is not the arena with the heads-up display (walk-before.png)"
+step "ok: game frame"
 home_before=$(differing "$WORK/walk-before.png" "$ARENA" 96 640 32 32)
 home_after=$(differing "$WORK/walk-after.png" "$ARENA" 96 640 32 32)
 east_after=$(differing "$WORK/walk-after.png" "$ARENA" 144 624 256 64)
