@@ -48,6 +48,18 @@ double msSinceProcessStart() {
     return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
@@ -138,6 +150,7 @@ int main(int argc, char** argv) {
     const double firstFrameMs = msSince(t);
     const double sinceMain = msSince(mainStart);
     const double startupMs = atMain >= 0 ? atMain + sinceMain : sinceMain;
+    const double startupCpuMs = processCpuMs();
 
     // The sprite sheets are built inside the video start-up; building them again
     // gives their share (the same work, on the same decoded pictures).
@@ -171,7 +184,7 @@ int main(int argc, char** argv) {
     app.waveSpawned = app.waves[3].maxSpawned;
     app.waveAlive = app.waves[3].maxAlive;
 
-    std::vector<double> whole, grids, input, spawn, enemies, draw, flip;
+    std::vector<double> whole, wholeCpu, grids, input, spawn, enemies, draw, flip;
     long plans = 0, flying = 0, refilled = 0;
     for (int f = 0; f < kWarmUpFrames + frames; ++f) {
         // Keep the scene at its worst: a full arena, everyone due for a plan,
@@ -194,11 +207,14 @@ int main(int argc, char** argv) {
         app.nextWaveTime = static_cast<int>(now) + 100000;
 
         FramePhases phases{};
+        const double cpuStart = threadCpuMs();
         const auto start = Clock::now();
         runFrame(&app, &phases);
         const double ms = msSince(start);
+        const double cpuMs = threadCpuMs() - cpuStart;
         if (f >= kWarmUpFrames) {
             whole.push_back(ms);
+            wholeCpu.push_back(cpuMs);
             grids.push_back(phases.gridsMs);
             input.push_back(phases.inputMs);
             spawn.push_back(phases.spawnMs);
@@ -226,6 +242,7 @@ int main(int argc, char** argv) {
     printf("%-52s %10s %10s   %s\n", "Vexhollow benchmark", "median", "p99", "goal");
     printf("%-52s %10.1f %10s   < 800 ms  %s\n", "start-up to first flipped frame (ms)", startupMs, "",
            verdict(startupMs < 800));
+    printf("%-52s %10.1f\n", "  CPU time used by then (all threads)", startupCpuMs);
     const Row startupRows[] = {
         {"  process start to main (10 ms resolution)", atMain, -1},
         {"  audio device", times.audioMs, -1},
@@ -243,6 +260,8 @@ int main(int argc, char** argv) {
     snprintf(title, sizeof(title), "worst playing frame, whole (ms, %zu frames)", whole.size());
     printf("%-52s %10.3f %10.3f   < 4 / < 8 ms  %s\n", title, frameMedian, frameP99,
            verdict(frameMedian < 4 && frameP99 < 8));
+    printf("%-52s %10.3f %10.3f\n", "  CPU time of the frame (main thread)", percentile(wholeCpu, 0.5),
+           percentile(wholeCpu, 0.99));
     const Row phaseRows[] = {
         {"  grid rebuild and scent diffusion", percentile(grids, 0.5), percentile(grids, 0.99)},
         {"  input (two whips: 72 rays)", percentile(input, 0.5), percentile(input, 0.99)},
