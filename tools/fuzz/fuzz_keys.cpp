@@ -15,8 +15,14 @@
 #include "config.h"
 
 namespace {
+std::string keyDir;
 std::string keyFile;
+
+void removeScratch() {
+    unlink(keyFile.c_str());
+    rmdir(keyDir.c_str());
 }
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The game reads keys.ini after the video is up, when SDL knows its key names.
@@ -27,7 +33,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     char dirTemplate[] = "/tmp/vexhollow-fuzz-XXXXXX";
     if (!mkdtemp(dirTemplate)) abort();
-    keyFile = std::string(dirTemplate) + "/keys.ini";
+    keyDir = dirTemplate;
+    keyFile = keyDir + "/keys.ini";
+    atexit(removeScratch);
     return 0;
 }
 
