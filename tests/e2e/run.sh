@@ -75,7 +75,7 @@ step "Xvfb on $DISPLAY"
 SHOT=0
 shot() {   # shot NAME: grabs the whole screen into $WORK/NAME.png
     SHOT=$((SHOT + 1))
-    import -window root "$WORK/$1.png" 2>/dev/null || return 1
+    timeout 20 import -window root "$WORK/$1.png" 2>/dev/null || return 1
 }
 
 # count FILE X Y W H RGB: pixels of exactly that colour in the box.
@@ -173,7 +173,7 @@ wait_for() {
 }
 EXTRA=()
 
-key() { xdotool key --delay 120 "$@" || fail "xdotool could not send $*"; }
+key() { timeout 20 xdotool key --delay 120 "$@" || fail "xdotool could not send $*"; }
 
 # ---- the game ------------------------------------------------------------------
 
@@ -201,7 +201,7 @@ EXTRA=(350); wait_for main-menu-again is_main_menu
 key Return
 EXTRA=(); wait_for game-started not_menu
 shot walk-before || fail "no screenshot"
-xdotool keydown d && sleep 0.8 && xdotool keyup d || fail "xdotool could not hold d"
+timeout 5 xdotool keydown d && sleep 0.8 && timeout 5 xdotool keyup d || fail "xdotool could not hold d"
 sleep 0.2
 shot walk-after || fail "no screenshot"
 is_game_frame "$WORK/walk-before.png" || fail "the first frame of play is not the arena with the heads-up display (walk-before.png)"
