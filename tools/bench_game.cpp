@@ -24,6 +24,7 @@
 #include "gameplay.h"
 #include "sprite.h"
 #include "vexhollow.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -48,12 +49,6 @@ double msSinceProcessStart() {
     return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
 double processCpuMs() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -64,21 +59,7 @@ double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
-void pushKeyUp(int sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYUP;
-    e.key.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(sym);
-    SDL_PushEvent(&e);
-}
 
 // Puts a fresh zombie, as the spawner makes them, on a random open tile.
 void placeZombie(App* app, Enemy* e, const std::vector<SpawnCell>& open) {
@@ -202,8 +183,8 @@ int main(int argc, char** argv) {
         keepPlayerUp(&app.player1);
         keepPlayerUp(&app.player2);
         if (app.player1.special.state != kStateAttack) launchSpecial(&app.player1);
-        pushKeyUp(keybind[5]);
-        pushKeyUp(keybind[11]);
+        pushKeyEvent(keybind[5], false);
+        pushKeyEvent(keybind[11], false);
         app.nextWaveTime = static_cast<int>(now) + 100000;
 
         FramePhases phases{};

@@ -19,6 +19,7 @@
 #include "aStarLibrary.h"
 #include "movement.h"
 #include "resources.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -71,19 +72,6 @@ void layout(App* app, unsigned seed) {
     }
 }
 
-// CPU time of this thread: unlike wall time it leaves out the moments another
-// process holds the core, which on a shared machine dominate the tail.
-double threadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    const size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
-    return v[i];
-}
 
 }  // namespace
 
@@ -125,7 +113,7 @@ int main(int argc, char** argv) {
     for (int f = 0; f < frames; ++f) {
         const int l = f % kLayouts;
         std::copy(&boards[l][0][0], &boards[l][0][0] + kMapWidth * kMapHeight, &walkability[0][0]);
-        const double c0 = threadMs();
+        const double c0 = threadCpuMs();
         const auto t0 = Clock::now();
         for (int i = 0; i < kSearchesPerFrame; ++i) {
             const int slot = (f * kSearchesPerFrame + i) % 3000;
@@ -139,7 +127,7 @@ int main(int argc, char** argv) {
             }
         }
         planMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        planCpuMs.push_back(threadMs() - c0);
+        planCpuMs.push_back(threadCpuMs() - c0);
     }
     for (int f = 0; f < 2000; ++f) {
         clockAdvance(601);  // a diffusion on every rebuild: the dearer case

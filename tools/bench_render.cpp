@@ -15,6 +15,7 @@
 #include "sound.h"
 #include "sprite.h"
 #include "vexhollow.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -24,19 +25,6 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// CPU time of this thread: on a shared machine it shows the work done,
-// whatever the other processes take from the core.
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    const size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 // A wave in full swing: 300 zombies of every look, walking and biting,
 // spread over the arena at every heading.
@@ -81,10 +69,10 @@ int main(int argc, char** argv) {
     std::vector<double> sheetRuns, sheetCpu;
     for (int run = 0; run < 5; ++run) {
         const auto start = Clock::now();
-        const double cpu = cpuMs();
+        const double cpu = threadCpuMs();
         for (Sprite* s : sprites) sprite_gen_rotation(s);
         sheetRuns.push_back(msSince(start));
-        sheetCpu.push_back(cpuMs() - cpu);
+        sheetCpu.push_back(threadCpuMs() - cpu);
     }
 
     // Frames of play.
@@ -101,10 +89,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < frames + 50; ++i) {
         SDL_FillRect(app.screen, nullptr, grey);
         const auto start = Clock::now();
-        const double cpu = cpuMs();
+        const double cpu = threadCpuMs();
         renderGameplay(&app);
         const double ms = msSince(start);
-        const double cpuSpent = cpuMs() - cpu;
+        const double cpuSpent = threadCpuMs() - cpu;
         if (i >= 50) {  // the first frames open the fonts
             times.push_back(ms);
             cpuTimes.push_back(cpuSpent);

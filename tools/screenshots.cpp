@@ -15,6 +15,7 @@
 #include "render.h"
 #include "sound.h"
 #include "vexhollow.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -52,27 +53,6 @@ void play(App* app, int frames) {
 void playToLitHints(App* app) {
     while ((gameTicks() / 500) % 2 != 0) play(app, 1);
     play(app, 1);
-}
-
-void hold(int sym, bool held) {
-    int count = 0;
-    Uint8* keys = SDL_GetKeyState(&count);
-    if (sym >= 0 && sym < count) keys[sym] = held ? 1 : 0;
-}
-
-void release(int sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYUP;
-    e.key.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(sym);
-    SDL_PushEvent(&e);
-}
-
-void releaseAll() {
-    int count = 0;
-    Uint8* keys = SDL_GetKeyState(&count);
-    for (int i = 0; i < count; ++i) keys[i] = 0;
 }
 
 int activeZombies(const App* app) {
@@ -126,9 +106,9 @@ int main(int argc, char** argv) {
     const int p1Attack = keybind[5];
     const int p2Attack = keybind[11];
     for (int i = 0; i < 330; ++i) {
-        if (i % 10 == 0) release(p1Attack);
-        if (i % 10 == 5 && i < 290) release(p2Attack);
-        hold(p2Attack, i > 290);
+        if (i % 10 == 0) pushKeyEvent(p1Attack, false);
+        if (i % 10 == 5 && i < 290) pushKeyEvent(p2Attack, false);
+        holdKey(p2Attack, i > 290);
         play(&app, 1);
     }
     playToLitHints(&app);
@@ -136,8 +116,8 @@ int main(int argc, char** argv) {
     printf("  %d zombies on screen, wave %d\n", activeZombies(&app), app.currentWave + 1);
 
     // Player 1 goes to the idol, charges, lifts it and walks off with it.
-    hold(p2Attack, false);
-    release(p2Attack);
+    holdKey(p2Attack, false);
+    pushKeyEvent(p2Attack, false);
     play(&app, 1);
     Player& p1 = app.player1;
     p1.body.x = app.head.body.x - 24;
@@ -146,20 +126,20 @@ int main(int argc, char** argv) {
     p1.body.state = kStateWalk;
     p1.body.life = 9;
     for (int i = 0; i < 60 && !p1.carrying; ++i) {
-        hold(p1Attack, true);
+        holdKey(p1Attack, true);
         play(&app, 1);
     }
     if (!p1.carrying) fprintf(stderr, "screenshots: player 1 did not pick the idol up\n");
     // Toward home (down and left), the idol held in front.
-    hold(keybind[2], true);
-    hold(keybind[3], true);
+    holdKey(keybind[2], true);
+    holdKey(keybind[3], true);
     play(&app, 40);
-    hold(keybind[2], false);
-    hold(keybind[3], false);
+    holdKey(keybind[2], false);
+    holdKey(keybind[3], false);
     playToLitHints(&app);
     save(&app, "06-carrying-the-idol");
-    hold(p1Attack, false);
-    releaseAll();
+    holdKey(p1Attack, false);
+    releaseAllKeys();
 
     // A won game: the zombies fall where they stand.
     app.winner = &app.player1;

@@ -20,6 +20,7 @@
 
 #include "config.h"
 #include "vexhollow.h"
+#include "tool_support.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -70,26 +71,9 @@ struct Dice {
     unsigned below(unsigned n) { return next() % n; }
 };
 
-void pushKey(int sym, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.type = e.type;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(sym);
-    SDL_PushEvent(&e);
-}
-
-Uint8* keyState(int* count) { return SDL_GetKeyState(count); }
-
-void setHeld(int sym, bool held) {
-    int count = 0;
-    Uint8* keys = keyState(&count);
-    if (sym > 0 && sym < count) keys[sym] = held ? 1 : 0;
-}
-
 bool isHeld(int sym) {
     int count = 0;
-    Uint8* keys = keyState(&count);
+    const Uint8* keys = SDL_GetKeyState(&count);
     return sym > 0 && sym < count && keys[sym];
 }
 
@@ -175,8 +159,8 @@ int main(int argc, char** argv) {
         while (!planned.empty() && planned.front().frame <= frame) {
             const Planned p = planned.front();
             planned.pop_front();
-            setHeld(p.sym, p.down);
-            pushKey(p.sym, p.down);
+            holdKey(p.sym, p.down);
+            pushKeyEvent(p.sym, p.down);
         }
 
         // Random holds and releases of every key, and quick taps; in a long game
@@ -185,15 +169,15 @@ int main(int argc, char** argv) {
         if (dice.chance(idle ? 200 : 8)) {
             const int sym = keys[dice.below(keys.size())];
             const bool down = !isHeld(sym);
-            setHeld(sym, down);
-            pushKey(sym, down);
+            holdKey(sym, down);
+            pushKeyEvent(sym, down);
         }
         if (!idle && dice.chance(40)) tap(0, keys[dice.below(keys.size())]);
         if (dice.chance(300)) {
             for (int sym : keys)
                 if (isHeld(sym)) {
-                    setHeld(sym, false);
-                    pushKey(sym, false);
+                    holdKey(sym, false);
+                    pushKeyEvent(sym, false);
                 }
         }
 
@@ -269,8 +253,8 @@ int main(int argc, char** argv) {
             if (longGame)
                 for (int sym : keys)
                     if (isHeld(sym)) {
-                        setHeld(sym, false);
-                        pushKey(sym, false);
+                        holdKey(sym, false);
+                        pushKeyEvent(sym, false);
                     }
             if (longGame) ++counts.longGames;
             if (trace && counts.newGames % 10 == 0)
