@@ -1,9 +1,11 @@
 #include "movement.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "aStarLibrary.h"
+#include "gameplay.h"
 
 // ---- arena -----------------------------------------------------------------
 
@@ -295,10 +297,6 @@ void movePrepare(App* app) {
 }
 
 // ---- zombies ---------------------------------------------------------------
-
-#include <cstdlib>
-
-#include "gameplay.h"
 
 namespace {
 
