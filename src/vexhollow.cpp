@@ -164,6 +164,7 @@ int runFrame(App* app, FramePhases* phases) {
     PhaseTimer timer(phases);
     const int frameStart = static_cast<int>(gameTicks());
     SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 64, 64, 64));
+    timer.lap(&FramePhases::drawMs);
     movePrepare(app);
     timer.lap(&FramePhases::gridsMs);
     bindKeyboard(app);

@@ -30,7 +30,7 @@ struct FramePhases {
     double inputMs;    // events, held keys, player moves and charging
     double spawnMs;    // wave step and spawning
     double enemiesMs;  // zombie deaths, planning, walking and bites
-    double drawMs;     // the menu, the credits or the frame of play
+    double drawMs;     // clearing the screen, then the menu, the credits or the frame of play
     double flipMs;
 };
 
