@@ -1,0 +1,31 @@
+#!/bin/sh
+# The game's fatal start-up failures: each prints its message and exits with 1.
+# Usage: startup_failures.sh path/to/vexhollow
+set -u
+game=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+failures=0
+
+expect() {  # name, expected status, expected text, then the environment
+    name=$1 status=$2 text=$3
+    shift 3
+    env "$@" "$game" >out.txt 2>err.txt
+    got=$?
+    if [ "$got" != "$status" ] || ! grep -qF "$text" out.txt err.txt; then
+        echo "FAIL $name: status $got, output:"; cat out.txt err.txt
+        failures=$((failures + 1))
+    else
+        echo "ok   $name"
+    fi
+}
+
+# No sound device: the game says so on standard output before any window opens.
+expect "no audio device" 1 "Unable to open audio!" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-driver
+# No display: one line naming SDL's reason.
+expect "no video mode" 1 "cannot set the 1024x768 video mode" SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy
+[ ! -e keys.ini ] || { echo "FAIL: a failed start wrote keys.ini"; failures=$((failures + 1)); }
+
+echo "$((2 - failures)) passed, $failures failed"
+[ "$failures" = 0 ]
