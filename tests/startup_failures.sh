@@ -2,7 +2,7 @@
 # The game's fatal start-up failures: each prints its message and exits with 1.
 # Usage: startup_failures.sh path/to/vexhollow
 set -u
-game=$1
+game=$(realpath "$1")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
