@@ -83,24 +83,3 @@ void readPixel(SDL_Surface* s, int x, int y, Uint8* r, Uint8* g, Uint8* b) {
     SDL_UnlockSurface(s);
     SDL_GetRGB(pixel, s->format, r, g, b);
 }
-
-void pushKey(int sym, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.type = e.type;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(sym);
-    SDL_PushEvent(&e);
-}
-
-void holdKey(int sym, bool held) {
-    int count = 0;
-    Uint8* keys = SDL_GetKeyState(&count);
-    if (sym >= 0 && sym < count) keys[sym] = held ? 1 : 0;
-}
-
-void releaseAllKeys() {
-    int count = 0;
-    Uint8* keys = SDL_GetKeyState(&count);
-    for (int i = 0; i < count; ++i) keys[i] = 0;
-}

@@ -38,8 +38,6 @@ private:
 // Reads the pixel at (x, y) of a surface as r, g, b.
 void readPixel(SDL_Surface* s, int x, int y, Uint8* r, Uint8* g, Uint8* b);
 
-// Pushes a key event onto SDL's queue.
-void pushKey(int sym, bool down);
-// Sets or clears a key in SDL's held-key array.
-void holdKey(int sym, bool held);
-void releaseAllKeys();
+// Key presses and held keys come from the helpers the tools use:
+// pushKeyEvent, holdKey and releaseAllKeys.
+#include "tool_support.h"

@@ -59,9 +59,9 @@ TEST_F(KeyboardTest, ReleasingAnAttackKeyAttacksInEveryMode) {
         app->mode = s.mode;
         app->creditsPage = s.creditsPage;
         calls.clear();
-        pushKey(SDLK_RSHIFT, false);
-        pushKey(SDLK_a, false);
-        pushKey(SDLK_LALT, false);
+        pushKeyEvent(SDLK_RSHIFT, false);
+        pushKeyEvent(SDLK_a, false);
+        pushKeyEvent(SDLK_LALT, false);
         bindKeyboard(app);
         std::vector<std::string> expected = {"attack p2", "attack p1"};
         if (s.mode == kModePlaying) expected.insert(expected.end(), kStill.begin(), kStill.end());
@@ -112,7 +112,7 @@ TEST_F(KeyboardTest, HeldKeysAreOnlyPolledInPlay) {
 
 TEST_F(KeyboardTest, TheFrameThatPausesOrQuitsPollsNoHeldKeys) {
     holdKey(SDLK_w, true);
-    pushKey(SDLK_ESCAPE, true);
+    pushKeyEvent(SDLK_ESCAPE, true);
     bindKeyboard(app);
     EXPECT_EQ(app->mode, kModePausedMenu);
     EXPECT_TRUE(calls.empty());
@@ -146,7 +146,7 @@ TEST_F(KeyboardTest, StartKeysPauseAnOpenGameAndLeaveADecidedOne) {
             app->menuSelection = 0; // as after a resume
             if (c.decided) app->winner = &app->player2;
             if (c.draw) app->head.body.life = 0;
-            pushKey(key, true);
+            pushKeyEvent(key, true);
             bindKeyboard(app);
             EXPECT_EQ(app->mode, c.expectedMode);
             EXPECT_EQ(app->menuSelection, c.expectedSelection);
@@ -155,7 +155,7 @@ TEST_F(KeyboardTest, StartKeysPauseAnOpenGameAndLeaveADecidedOne) {
 }
 
 TEST_F(KeyboardTest, OtherKeyDownsInPlayDoNothing) {
-    for (int key : {SDLK_w, SDLK_LALT, SDLK_RETURN, SDLK_SPACE, SDLK_UP, SDLK_q}) pushKey(key, true);
+    for (int key : {SDLK_w, SDLK_LALT, SDLK_RETURN, SDLK_SPACE, SDLK_UP, SDLK_q}) pushKeyEvent(key, true);
     bindKeyboard(app);
     EXPECT_EQ(app->mode, kModePlaying);
     EXPECT_EQ(app->menuSelection, 1);
@@ -164,19 +164,19 @@ TEST_F(KeyboardTest, OtherKeyDownsInPlayDoNothing) {
 
 TEST_F(KeyboardTest, OnePressOfEscapePausesOnceAndEscapeDoesNothingInMenus) {
     // Both start keys are Escape by default: still a single pause.
-    pushKey(SDLK_ESCAPE, true);
+    pushKeyEvent(SDLK_ESCAPE, true);
     bindKeyboard(app);
     EXPECT_EQ(app->mode, kModePausedMenu);
     EXPECT_EQ(app->menuSelection, 0);
 
     app->menuSelection = 2;
-    pushKey(SDLK_ESCAPE, true);
+    pushKeyEvent(SDLK_ESCAPE, true);
     bindKeyboard(app);
     EXPECT_EQ(app->mode, kModePausedMenu);
     EXPECT_EQ(app->menuSelection, 2);
 
     app->creditsPage = 2;
-    pushKey(SDLK_ESCAPE, true);
+    pushKeyEvent(SDLK_ESCAPE, true);
     bindKeyboard(app);
     EXPECT_EQ(app->creditsPage, 2);
     EXPECT_EQ(app->mode, kModePausedMenu);
@@ -184,8 +184,8 @@ TEST_F(KeyboardTest, OnePressOfEscapePausesOnceAndEscapeDoesNothingInMenus) {
 
 TEST_F(KeyboardTest, WindowCloseQuitsAndLaterKeysFollowTheNewMode) {
     pushQuit();
-    pushKey(SDLK_ESCAPE, true);  // would pause in play; ignored once quitting
-    pushKey(SDLK_RSHIFT, false); // releases still attack
+    pushKeyEvent(SDLK_ESCAPE, true);  // would pause in play; ignored once quitting
+    pushKeyEvent(SDLK_RSHIFT, false); // releases still attack
     bindKeyboard(app);
     EXPECT_EQ(app->mode, kModeQuit);
     EXPECT_EQ(calls, (std::vector<std::string>{"attack p2"}));
@@ -194,7 +194,7 @@ TEST_F(KeyboardTest, WindowCloseQuitsAndLaterKeysFollowTheNewMode) {
     app->mode = kModeMainMenu;
     app->creditsPage = 1;
     pushQuit();
-    pushKey(SDLK_RETURN, true);
+    pushKeyEvent(SDLK_RETURN, true);
     bindKeyboard(app);
     EXPECT_EQ(app->mode, kModeQuit);
     EXPECT_EQ(app->creditsPage, 2);
@@ -220,14 +220,14 @@ TEST_F(KeyboardTest, ABindingOfCodeZeroMatchesOnlyCodeZero) {
     keybind[1] = 0;   // an unknown name in keys.ini
     keybind[5] = 0;
     holdKey(SDLK_w, true);
-    pushKey(SDLK_LALT, false);
+    pushKeyEvent(SDLK_LALT, false);
     bindKeyboard(app);
     EXPECT_EQ(calls, kStill);
 
     calls.clear();
     releaseAllKeys();
     holdKey(0, true);
-    pushKey(0, false);
+    pushKeyEvent(0, false);
     bindKeyboard(app);
     EXPECT_EQ(calls, (std::vector<std::string>{"attack p1", "charge p1", "move p1 10000", "move p2 00000"}));
 }
@@ -245,7 +245,7 @@ protected:
 // player whip, although nothing of the game is drawn.
 TEST_F(KeyboardPlayTest, ReleasingAttackInTheMenuWhipsInTheGame) {
     app->mode = kModeMainMenu;
-    pushKey(SDLK_RSHIFT, false);
+    pushKeyEvent(SDLK_RSHIFT, false);
     bindKeyboard(app);
     EXPECT_EQ(app->player2.body.state, kStateAttack);
     EXPECT_EQ(app->player1.body.state, kStateWalk);
@@ -256,8 +256,8 @@ TEST_F(KeyboardPlayTest, ConfirmingWithAnAttackKeyStartsTheGameThenWhips) {
     app->mode = kModeMainMenu;
     app->menuSelection = 1;
     app->player1.body.kills = 7;
-    pushKey(SDLK_LALT, true);
-    pushKey(SDLK_LALT, false);
+    pushKeyEvent(SDLK_LALT, true);
+    pushKeyEvent(SDLK_LALT, false);
     bindKeyboard(app);
     EXPECT_EQ(app->mode, kModePlaying);
     EXPECT_EQ(app->player1.body.kills, 0);  // a new game

@@ -96,7 +96,7 @@ protected:
         if (!z) return false;
         steer(pad, p, z->body.x, z->body.y, 3);
         if (tally.frames - *lastWhip >= 5) {
-            pushKey(keybind[pad.attack], false);  // a release is a whip
+            pushKeyEvent(keybind[pad.attack], false);  // a release is a whip
             *lastWhip = tally.frames;
         }
         return true;

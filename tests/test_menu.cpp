@@ -71,8 +71,8 @@ protected:
     // One frame with these key presses (down and up) queued.
     void frameWithPresses(std::initializer_list<int> keys) {
         for (int key : keys) {
-            pushKey(key, true);
-            pushKey(key, false);
+            pushKeyEvent(key, true);
+            pushKeyEvent(key, false);
         }
         runFrame(app);
     }
@@ -216,10 +216,10 @@ TEST_F(MenuTest, UpAndDownOnACreditsPageMoveTheHiddenSelection) {
 
 TEST_F(MenuTest, AHeldKeyMovesTheSelectionOneStepPerPress) {
     holdKey(SDLK_DOWN, true);
-    pushKey(SDLK_DOWN, true);
+    pushKeyEvent(SDLK_DOWN, true);
     for (int i = 0; i < 10; ++i) runFrame(app);
     EXPECT_EQ(app->menuSelection, 2);
-    pushKey(SDLK_DOWN, false);
+    pushKeyEvent(SDLK_DOWN, false);
     holdKey(SDLK_DOWN, false);
     frameWithPresses({SDLK_DOWN});
     EXPECT_EQ(app->menuSelection, 3);
