@@ -37,15 +37,6 @@ SDL_Surface* withDisplayAlpha(SDL_Surface* image) {
     return converted;
 }
 
-// The same for an opaque picture (the sponsor photograph).
-SDL_Surface* withDisplayFormat(SDL_Surface* image) {
-    if (!SDL_GetVideoSurface()) return image;
-    SDL_Surface* converted = SDL_DisplayFormat(image);
-    if (!converted) return image;
-    SDL_FreeSurface(image);
-    return converted;
-}
-
 SDL_Surface* loadPicture(const unsigned char* bytes, int length, const char* name) {
     return withDisplayAlpha(loadEmbeddedImage(bytes, length, name));
 }
@@ -100,7 +91,7 @@ void renderInit(App* app) {
     app->heartEmpty = loadPicture(emptyheart_small_png, emptyheart_small_png_len, "emptyheart_small_png");
     app->chargeBarImage = loadPicture(chargebarr_png, chargebarr_png_len, "chargebarr_png");
     app->sponsorImage =
-        withDisplayFormat(loadEmbeddedImage(patrocinador_jpg, patrocinador_jpg_len, "patrocinador_jpg"));
+        toDisplayFormat(loadEmbeddedImage(patrocinador_jpg, patrocinador_jpg_len, "patrocinador_jpg"));
 
     sprite_init(&app->player1.sprite, 0, 0, 32, 96, 4, rex_png, rex_png_len);
     app->player1.body.sprite = &app->player1.sprite;
@@ -279,6 +270,14 @@ void renderLifeBars(App* app) {
 }
 
 // ---- pictures ----------------------------------------------------------------
+
+SDL_Surface* toDisplayFormat(SDL_Surface* image) {
+    if (!SDL_GetVideoSurface()) return image;
+    SDL_Surface* converted = SDL_DisplayFormat(image);
+    if (!converted) return image;
+    SDL_FreeSurface(image);
+    return converted;
+}
 
 SDL_Surface* loadEmbeddedImage(const unsigned char* bytes, int length, const char* name) {
     SDL_RWops* stream = SDL_RWFromConstMem(bytes, length);

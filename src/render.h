@@ -22,3 +22,8 @@ void renderLifeBars(App* app);
 // Decodes an embedded picture; a picture that does not decode is a broken build,
 // so it ends the program with a message naming the resource.
 SDL_Surface* loadEmbeddedImage(const unsigned char* bytes, int length, const char* name);
+
+// An opaque picture in the screen's own pixel format, so copying it to the
+// screen needs no conversion; the original is freed. Without a screen, or if
+// the conversion fails, the picture comes back as it was.
+SDL_Surface* toDisplayFormat(SDL_Surface* image);

@@ -77,20 +77,11 @@ static void resetPlayer(Player* p, const char* name) {
     p->carrying = 0;
 }
 
-// The arena picture is opaque and drawn whole every frame: keep it in the
-// screen's own pixel format so that copy needs no conversion.
-static SDL_Surface* toDisplayFormat(SDL_Surface* image) {
-    if (!SDL_GetVideoSurface()) return image;
-    SDL_Surface* converted = SDL_DisplayFormat(image);
-    if (!converted) return image;
-    SDL_FreeSurface(image);
-    return converted;
-}
-
 void loadMap(App* app) {
     // The previous game's pictures (and their blood) are not used again.
     if (app->mapImage) SDL_FreeSurface(app->mapImage);
     if (app->hitMapImage) SDL_FreeSurface(app->hitMapImage);
+    // Opaque and drawn whole every frame: kept in the screen's format.
     app->mapImage = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
     app->hitMapImage = loadEmbeddedImage(map01_hit_png, map01_hit_png_len, "map01_hit_png");
     moveInit(app);
