@@ -13,6 +13,7 @@
 #include "keyboard.h"
 #include "menu.h"
 #include "movement.h"
+#include "options.h"
 #include "render.h"
 #include "resources.h"
 #include "sound.h"
@@ -214,7 +215,10 @@ int startUp(App* app, StartupTimes* times) {
     return 0;
 }
 
-int SDL_main(int, char**) {
+int SDL_main(int argc, char** argv) {
+    Options options;
+    const int answered = answerCommandLine(argc, argv, &options);
+    if (answered >= 0) return answered;
     // The record is large (a thousand zombie slots and a dozen grids), so it
     // lives in static storage; it is still this function's for the whole run.
     static App app;

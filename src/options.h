@@ -1,0 +1,34 @@
+// The command line. Options change how the game is shown, heard and fed
+// (window or full screen, sound, replays), never a rule of the game.
+#pragma once
+
+#include <string>
+
+enum class ScreenMode { FullScreen, Windowed };
+
+struct Options {
+    ScreenMode screen = ScreenMode::FullScreen;
+    bool mute = false;          // SDL's dummy audio driver instead of a sound device
+    bool showHelp = false;
+    bool showVersion = false;
+    std::string recordPath;     // empty: not recording
+    std::string playPath;       // empty: not playing a replay back
+    bool headless = false;      // with playPath: no window, no sound, as fast as possible
+};
+
+// What the program should do after reading its command line.
+enum class OptionsVerdict { Run, PrintHelp, PrintVersion, BadCommandLine };
+
+// Reads argv[1..argc-1] into *options. On BadCommandLine, *error says why in
+// one line (without the program name).
+OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
+                            std::string* error);
+
+// The usage text for --help (and, after an error, for standard error).
+std::string usageText(const char* programName);
+std::string versionText();
+
+// Handles --help, --version and bad command lines the way a command-line
+// program should: prints and returns the exit status (0 or 2). Returns -1
+// when the game should run.
+int answerCommandLine(int argc, const char* const* argv, Options* options);

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+struct Line {
+    std::vector<const char*> args;  // without the program name
+    OptionsVerdict verdict;
+};
+
+OptionsVerdict parse(const std::vector<const char*>& args, Options* options, std::string* error) {
+    std::vector<const char*> argv{"vexhollow"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+}  // namespace
+
+TEST(Options, VerdictsOfGoodAndBadCommandLines) {
+    const Line lines[] = {
+        {{}, OptionsVerdict::Run},
+        {{"-w"}, OptionsVerdict::Run},
+        {{"--windowed", "--mute"}, OptionsVerdict::Run},
+        {{"-f"}, OptionsVerdict::Run},
+        {{"--record", "a.vxr"}, OptionsVerdict::Run},
+        {{"--record=a.vxr", "-w"}, OptionsVerdict::Run},
+        {{"--play", "a.vxr", "--headless"}, OptionsVerdict::Run},
+        {{"--help"}, OptionsVerdict::PrintHelp},
+        {{"-h", "--bogus"}, OptionsVerdict::BadCommandLine},  // errors are not hidden by help
+        {{"-w", "-h"}, OptionsVerdict::PrintHelp},
+        {{"--version"}, OptionsVerdict::PrintVersion},
+        {{"--bogus"}, OptionsVerdict::BadCommandLine},
+        {{"-x"}, OptionsVerdict::BadCommandLine},
+        {{"stray"}, OptionsVerdict::BadCommandLine},
+        {{"-"}, OptionsVerdict::BadCommandLine},
+        {{"--record"}, OptionsVerdict::BadCommandLine},
+        {{"--record="}, OptionsVerdict::BadCommandLine},
+        {{"--recording", "x"}, OptionsVerdict::BadCommandLine},
+        {{"--record", "a", "--record", "b"}, OptionsVerdict::BadCommandLine},
+        {{"--headless"}, OptionsVerdict::BadCommandLine},
+        {{"--record", "a", "--play", "b"}, OptionsVerdict::BadCommandLine},
+        {{"--windowed=yes"}, OptionsVerdict::BadCommandLine},
+    };
+    for (const Line& line : lines) {
+        Options options;
+        std::string error;
+        std::string shown;
+        for (const char* a : line.args) shown += std::string(a) + " ";
+        const OptionsVerdict verdict = parse(line.args, &options, &error);
+        EXPECT_EQ(verdict, line.verdict) << shown;
+        EXPECT_EQ(error.empty(), verdict != OptionsVerdict::BadCommandLine) << shown << error;
+    }
+}
+
+TEST(Options, ValuesReachTheRecord) {
+    Options options;
+    std::string error;
+    ASSERT_EQ(parse({}, &options, &error), OptionsVerdict::Run);
+    EXPECT_EQ(options.screen, ScreenMode::FullScreen);  // full screen stays the default
+    EXPECT_FALSE(options.mute);
+
+    ASSERT_EQ(parse({"-f", "--windowed", "--mute", "--record", "-w"}, &options, &error),
+              OptionsVerdict::Run);
+    EXPECT_EQ(options.screen, ScreenMode::Windowed);  // the last of -w and -f wins
+    EXPECT_TRUE(options.mute);
+    EXPECT_EQ(options.recordPath, "-w");  // the word after --record is its file, whatever it is
+
+    ASSERT_EQ(parse({"-w", "--fullscreen", "--play=some dir/x.vxr", "--headless"}, &options, &error),
+              OptionsVerdict::Run);
+    EXPECT_EQ(options.screen, ScreenMode::FullScreen);
+    EXPECT_EQ(options.playPath, "some dir/x.vxr");
+    EXPECT_TRUE(options.headless);
+}
+
+TEST(Options, UsageNamesEveryOptionAndTheKeyFile) {
+    const std::string usage = usageText("vexhollow");
+    for (const char* word : {"--windowed", "--fullscreen", "--mute", "--record", "--play",
+                             "--headless", "--help", "--version", "keys.ini", "F11"})
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    EXPECT_EQ(versionText().rfind("Vexhollow ", 0), 0u);
+}
