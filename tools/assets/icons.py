@@ -4,8 +4,8 @@
 The 32-pixel icon is the window icon, assets/icon.png from items.py; these are
 the same picture (the golden idol on a mossy stone disc) drawn again at each
 size rather than scaled up, with what the room allows: a bronze rim, grain in
-the stone, a soft shadow under the idol and, from 128 pixels, a whip coiled
-around the rim. They are installed for menus and software centres only and
+the stone, a soft shadow under the idol, a finer glint and, from 128 pixels, a
+whip lying along the rim. They are installed for menus and software centres only and
 are not embedded in the game.
 """
 import math
@@ -65,6 +65,19 @@ def whip(c):
                 (hx - 1.6 * (1 - t) + 0.6, hy - 2.2 * (1 - t) - 0.4)], 0.35, (170, 130, 70))
 
 
+def glint(c, x, y):
+    """The shimmer on the metal, finer than the small icon's: a soft glow and four
+    rays that taper to a point."""
+    c.ellipse(x, y, 2.8, 2.0, (255, 250, 200, 110))
+    c.ellipse(x, y, 1.4, 1.1, (255, 252, 225, 200))
+    for k in range(4):
+        a = k * math.pi / 2 + 0.4
+        reach = 3.6 if k % 2 == 0 else 2.6
+        c.tapered([(x + reach * t * math.cos(a), y + reach * t * math.sin(a)) for t in np.linspace(0, 1, 8)],
+                  0.55, 0.08, (255, 255, 240))
+    c.ellipse(x, y, 0.7, 0.7, (255, 255, 255))
+
+
 def icon(size, rng):
     img = disc(size, rng)
     shadow = IconCanvas(size)
@@ -74,8 +87,13 @@ def icon(size, rng):
     c = IconCanvas(size)
     if size >= 128:
         whip(c)
-    idol(c, 16, 15.2, r=9.8, glint=3)
+    idol(c, 16, 15.2, r=9.8)
     img.alpha_composite(c.result())
+    # its own layer: a see-through glow drawn straight onto the idol would replace
+    # the gold instead of lighting it
+    shine = IconCanvas(size)
+    glint(shine, 14.5, 12.6)
+    img.alpha_composite(shine.result())
     return img
 
 
