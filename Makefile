@@ -6,6 +6,9 @@
 #                     memory check on the optimised build
 #   make fuzz         the key-file loader under libFuzzer for FUZZ_SECONDS (600) seconds
 #   make screenshots  pictures of the menus and of play into screenshots/
+#   make install      the game, its menu entry, icons, metadata and manual page under PREFIX
+#                     (/usr/local), honouring DESTDIR; make uninstall removes exactly those
+#   make deb          a Debian package in build-release/, its dependencies computed
 
 BUILD ?= build
 JOBS  ?= $(shell nproc)
@@ -18,6 +21,9 @@ SOAK_FRAMES       ?= 100000
 SOAK_SHORT_FRAMES ?= 3000
 FUZZ_SECONDS      ?= 600
 
+PREFIX  ?= /usr/local
+DESTDIR ?=
+
 HEADLESS = SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Sanitizer reports end the run with a failure; leaks are checked at exit.
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
@@ -26,7 +32,8 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 # One core, as the performance goals are stated.
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
-.PHONY: all deps build run test clean clean-all bench soak soak-short fuzz screenshots
+.PHONY: all deps build run test clean clean-all bench soak soak-short fuzz screenshots \
+        install uninstall deb
 
 all: build
 
@@ -91,6 +98,21 @@ screenshots: build
 	cmake --build $(BUILD) -j $(JOBS) --target screenshots
 	mkdir -p screenshots
 	$(HEADLESS) ./$(BUILD)/tools/screenshots screenshots
+
+# ---- installing and packaging ------------------------------------------------------------
+
+# The manifest of the last install ($(BUILD)/install_manifest.txt) is what uninstall removes.
+install: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target vexhollow
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(abspath $(BUILD))/install_manifest.txt" -P cmake/Uninstall.cmake
+
+deb: deps $(RELEASE_BUILD)/Makefile
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vexhollow
+	cd $(RELEASE_BUILD) && cpack -G DEB
+	@ls $(RELEASE_BUILD)/vexhollow_*.deb
 
 clean:
 	rm -rf $(BUILD)
