@@ -25,11 +25,11 @@ SKIN = (228, 178, 138)
 REX = dict(coat=(200, 46, 32), coat_hi=(240, 100, 70), trousers=(92, 72, 50), boots=(58, 36, 20),
            hat=(156, 104, 52), hat_top=(128, 82, 38), band=(40, 24, 14), scarf=(255, 206, 60),
            kit=(92, 60, 30), roll=(112, 82, 48), hair=(70, 40, 20), brim=6.6, kind="fedora",
-           rim=(255, 214, 80))
+           rim=(255, 206, 48))
 OSRIC = dict(coat=(32, 90, 200), coat_hi=(86, 148, 240), trousers=(150, 134, 94), boots=(48, 40, 32),
              hat=(246, 244, 232), hat_top=(228, 226, 214), band=(30, 66, 150), scarf=(250, 250, 244),
              kit=(84, 100, 48), roll=(96, 104, 60), hair=(200, 170, 90), brim=5.6, kind="helmet",
-             rim=(168, 228, 255))
+             rim=(80, 206, 255))
 WHIP = (104, 62, 28)
 
 
@@ -251,13 +251,13 @@ def player_sheet(p):
 # heroes' scarlet, gold, cobalt and white.
 LOOKS = [
     dict(skin=(128, 160, 96), cloth=(92, 70, 110), hair=(40, 40, 30), feat="bald"),
-    dict(skin=(150, 170, 150), cloth=(132, 116, 54), hair=(70, 50, 36), feat="hair"),
+    dict(skin=(134, 154, 134), cloth=(132, 116, 54), hair=(70, 50, 36), feat="hair"),
     dict(skin=(110, 136, 80), cloth=(86, 92, 96), hair=(110, 110, 100), feat="cap"),
-    dict(skin=(170, 160, 180), cloth=(60, 60, 60), hair=(30, 28, 30), feat="hair"),
-    dict(skin=(176, 170, 140), cloth=(164, 152, 118), hair=(150, 140, 112), feat="wrapped"),
+    dict(skin=(146, 138, 158), cloth=(60, 60, 60), hair=(30, 28, 30), feat="hair"),
+    dict(skin=(158, 152, 124), cloth=(150, 138, 106), hair=(136, 126, 100), feat="wrapped"),
     dict(skin=(118, 150, 118), cloth=(120, 100, 60), hair=(104, 92, 70), feat="wild"),
     dict(skin=(140, 150, 110), cloth=(40, 90, 60), hair=(60, 60, 60), feat="big"),
-    dict(skin=(192, 184, 150), cloth=(70, 60, 50), hair=(230, 230, 220), feat="bones"),
+    dict(skin=(178, 170, 138), cloth=(70, 60, 50), hair=(230, 230, 220), feat="bones"),
 ]
 ROT = (150, 30, 30)
 
