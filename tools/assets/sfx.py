@@ -118,8 +118,10 @@ def whip(rng, sr, swish_dur, crack_hi, thud=0.0, tail=0.25, pitch=1.0):
     return fade(x, sr, 0.002, 0.05)
 
 
-# Every whip crack is levelled to this loudest-50-ms RMS, a few dB above the
-# music's own (about -15 dB), so a stroke is heard over it whichever one plays.
+# Every whip crack is levelled to this loudest plain 50 ms RMS (sox's RMS Pk,
+# which averages more slowly, reads it near -12 dB). The music's RMS Pk is about
+# -15 dB with nearly all its energy below 1 kHz, where the cracks have little,
+# so a stroke is heard over it whichever of the five plays.
 WHIP_RMS_PK = -8.5
 
 # The five strokes of one whip: (rate, stereo pan, pitch, swish rise, crack
@@ -149,7 +151,7 @@ def skip_shared_noise(rng):
 
 
 def rms_pk_db(x, sr, window=0.05):
-    """The loudest RMS over a 50 ms window, of the louder channel, in dB (as sox stats gives it)."""
+    """The loudest RMS over a plain 50 ms window, of the louder channel, in dB."""
     chans = x[:, None] if x.ndim == 1 else x
     w = max(1, int(window * sr))
     best = 0.0
