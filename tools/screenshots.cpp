@@ -5,6 +5,7 @@
 // PNGs are written with ImageMagick's convert (installed by scripts/install-deps).
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app.h"
 #include "config.h"
 #include "font.h"
+#include "gameplay.h"
 #include "render.h"
 #include "sound.h"
 #include "vexhollow.h"
@@ -59,6 +61,59 @@ int activeZombies(const App* app) {
     int n = 0;
     for (const Enemy& e : app->enemies) n += e.active;
     return n;
+}
+
+float headingTo(float fromX, float fromY, float toX, float toY) {
+    const float a = std::atan2(fromY - toY, toX - fromX) * 180.0f / static_cast<float>(M_PI);
+    return a <= 0 ? a + 360.0f : a;
+}
+
+float distance(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
+
+// Fills the arena with a crowd round the two players: the current wave row is
+// widened so spawnEnemy releases `count` zombies at once, then each is set down
+// on open floor within `radius` of (cx, cy), clear of the players and of the
+// others, facing the nearer player.
+int gatherCrowd(App* app, int count, float cx, float cy, float radius) {
+    if (app->currentWave < 0) setWave(app, 0);
+    Wave& w = app->waves[app->currentWave];
+    for (int tries = 0; tries < 20 && activeZombies(app) < count; ++tries) {
+        const int missing = count - activeZombies(app);
+        w.batchSize = 2 * missing;
+        w.maxAlive = app->waveAlive + missing;
+        w.maxSpawned = app->waveSpawned + missing;
+        app->nextSpawnTime = 0;
+        spawnEnemy(app);
+    }
+    const Player* players[] = {&app->player1, &app->player2};
+    float placedX[kEnemySlots], placedY[kEnemySlots];
+    int placed = 0;
+    for (Enemy& e : app->enemies) {
+        if (!e.active) continue;
+        for (int attempt = 0; attempt < 400; ++attempt) {
+            const float a = static_cast<float>(rand() % 3600) * static_cast<float>(M_PI) / 1800.0f;
+            const float r = radius * std::sqrt(static_cast<float>(rand() % 1000) / 1000.0f);
+            const float x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+            const int tx = static_cast<int>(x) / kTileSize, ty = static_cast<int>(y) / kTileSize;
+            if (x < 0 || y < 0 || tx >= kTilesX || ty >= kTilesY || app->obstacleGrid[tx][ty]) continue;
+            bool clear = true;
+            for (const Player* p : players) clear = clear && distance(x, y, p->body.x, p->body.y) > 30;
+            for (int i = 0; i < placed && clear; ++i) clear = distance(x, y, placedX[i], placedY[i]) > 15;
+            if (!clear) continue;
+            e.body.x = x;
+            e.body.y = y;
+            placedX[placed] = x;
+            placedY[placed] = y;
+            ++placed;
+            break;
+        }
+        const Player* near = distance(e.body.x, e.body.y, players[0]->body.x, players[0]->body.y) <
+                                     distance(e.body.x, e.body.y, players[1]->body.x, players[1]->body.y)
+                                 ? players[0]
+                                 : players[1];
+        e.body.angle = headingTo(e.body.x, e.body.y, near->body.x, near->body.y);
+    }
+    return activeZombies(app);
 }
 
 }  // namespace
@@ -146,12 +201,35 @@ int main(int argc, char** argv) {
     play(&app, 20);
     save(&app, "07-won-game");
 
+    // A crowd: both players back to back in the open west hall among more than
+    // a hundred zombies; player 1 cracks the whip at the nearest ones.
+    gameInit(&app);
+    play(&app, 2);
+    app.player1.body.x = 232;
+    app.player1.body.y = 340;
+    app.player1.body.angle = 15;
+    app.player2.body.x = 292;
+    app.player2.body.y = 356;
+    app.player2.body.angle = 195;
+    for (Player* p : {&app.player1, &app.player2}) {
+        p->body.state = kStateWalk;
+        p->body.frame = 0;
+        p->body.life = 9;
+    }
+    const int crowd = gatherCrowd(&app, 130, 262, 348, 240);
+    play(&app, 1);
+    // A whip stroke shows its crack on the seventh drawn frame after the release.
+    pushKeyEvent(p1Attack, false);
+    play(&app, 7);
+    save(&app, "08-crowd");
+    printf("  %d zombies placed, %d on screen\n", crowd, activeZombies(&app));
+
     // A draw: the zombies have destroyed the idol.
     gameInit(&app);
     play(&app, 400);
     app.head.body.life = 0;
     play(&app, 10);
-    save(&app, "08-draw");
+    save(&app, "09-draw");
 
     return failures == 0 ? 0 : 1;
 }

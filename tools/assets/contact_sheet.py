@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Writes docs/contact-sheet.png: every picture of assets/ in one place, the
-sprite sheets enlarged on a ground-coloured backdrop, and the arena picture
-beside its hit map (scaled up tile for tile)."""
+sprite sheets enlarged on a ground-coloured backdrop, the arena picture
+beside its hit map (scaled up tile for tile), and at the bottom both heroes
+turned to 8 headings beside every zombie look, all at one scale on patches of
+the arena's own grass, water and stone."""
 import os
 import sys
 
@@ -9,6 +11,7 @@ from PIL import Image, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FONT = os.path.join(HERE, "..", "..", "assets", "marlow.ttf")
+ASSETS = os.path.join(HERE, "..", "..", "assets")
 
 
 def backdrop(img, scale, colour=(92, 100, 70, 255)):
@@ -17,12 +20,75 @@ def backdrop(img, scale, colour=(92, 100, 70, 255)):
     return bg.resize((img.width * scale, img.height * scale), Image.NEAREST)
 
 
+# Patches of the arena picture (top-left corners of 2 x 2 floor, water and wall tiles).
+GROUNDS = {"grass": (224, 128), "water": (480, 416), "stone": (368, 96)}
+CELL = 46  # the game's cell for a turned 32 x 32 frame; heroes are cut to the same box
+
+
+def turned(sheet, col, row, fw, fh, heading, box=CELL):
+    """A frame turned to face `heading` degrees (0 right, 90 up), as the game
+    turns its sheets at start-up, cut to a box round its centre."""
+    frame = sheet.crop((col * fw, row * fh, col * fw + fw, row * fh + fh)).convert("RGBA")
+    rot = frame.rotate(90 + heading, resample=Image.BICUBIC, expand=True)
+    x, y = (rot.width - box) // 2, (rot.height - box) // 2
+    return rot.crop((x, y, x + box, y + box))
+
+
+def on_ground(arena, ground, figure):
+    gx, gy = GROUNDS[ground]
+    cell = arena.crop((gx, gy, gx + figure.width, gy + figure.height)).convert("RGBA")
+    cell.alpha_composite(figure)
+    return cell
+
+
+def line_up(sheet, d, font, x, y, scale=3):
+    """Both heroes at 8 headings, then every zombie look, all at one scale."""
+    def label(lx, ly, text):
+        d.text((lx, ly), text, font=font, fill=(235, 225, 200))
+
+    arena = Image.open(os.path.join(ASSETS, "map01.png"))
+    heroes = [("rex.png", Image.open(os.path.join(ASSETS, "rex.png"))),
+              ("osric.png", Image.open(os.path.join(ASSETS, "osric.png")))]
+    zombies = Image.open(os.path.join(ASSETS, "zombie.png"))
+    step = CELL * scale + 6
+    label(x, y, "both heroes at 8 headings beside every zombie look, all x%d, turned as the game turns "
+                "them (walk frame; headings 0, 45, ... 315 degrees, 0 = right)" % scale)
+    y += 25
+    for i, (name, img) in enumerate(heroes):
+        hx = x + i * (8 * step + 30)
+        label(hx, y, name)
+        for k in range(8):
+            cell = on_ground(arena, "grass", turned(img, 0, 0, 32, 96, 45 * k))
+            sheet.alpha_composite(cell.resize((CELL * scale, CELL * scale), Image.NEAREST), (hx + k * step, y + 25))
+    y += 25 + step + 10
+    label(x, y, "zombie.png: looks 0 to 7, walking toward the bottom edge, then biting at 45 degrees")
+    for v in range(8):
+        for j, (row, heading) in enumerate(((0, 270), (1, 45))):
+            cell = on_ground(arena, "grass", turned(zombies, 3 * v, row, 32, 32, heading))
+            sheet.alpha_composite(cell.resize((CELL * scale, CELL * scale), Image.NEAREST),
+                                  (x + (2 * v + j) * step, y + 25))
+    y += 25 + step + 10
+    label(x, y, "over water and stone, x2 in the game's 92 x 92 hero cell: walking, striking (the crack) "
+                "and down, each hero")
+    col, big = 0, 92
+    for ground in ("water", "stone"):
+        for _, img in heroes:
+            for row, frame, heading in ((0, 0, 300), (1, 2, 30), (2, 1, 150)):
+                cell = on_ground(arena, ground, turned(img, frame, row, 32, 96, heading, big))
+                sheet.alpha_composite(cell.resize((big * 2, big * 2), Image.NEAREST),
+                                      (x + col * (big * 2 + 6), y + 25))
+                col += 1
+    return y + 25 + big * 2
+
+
 def main():
+    global ASSETS
     assets = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "assets")
+    ASSETS = assets
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "..", "docs", "contact-sheet.png")
     font = ImageFont.truetype(os.path.join(assets, "marlow.ttf"), 18)
     W = 2400
-    sheet = Image.new("RGBA", (W, 2300), (30, 30, 34, 255))
+    sheet = Image.new("RGBA", (W, 3000), (30, 30, 34, 255))
     d = ImageDraw.Draw(sheet)
 
     def label(x, y, text):
@@ -87,7 +153,8 @@ def main():
     arrows = ImageFont.truetype(os.path.join(assets, "arrows.ttf"), 60)
     d.text((990, y2 + 100), "I", font=arrows, fill=(255, 0, 0))
     d.text((1090, y2 + 100), "F", font=arrows, fill=(255, 0, 0))
-    sheet = sheet.crop((0, 0, W, y2 + 470))
+    bottom = line_up(sheet, d, font, 10, y2 + 470)
+    sheet = sheet.crop((0, 0, W, bottom + 20))
     os.makedirs(os.path.dirname(out), exist_ok=True)
     sheet.convert("RGB").save(out, optimize=True)
 

@@ -29,7 +29,8 @@ def stereo(x, pan=0.0, delay=0, sr=44100):
     return np.stack([l, r], axis=1)
 
 
-def voice(rng, sr, dur, f0_curve, vowels, rough=0.3, breath=0.15, vib=(5.0, 0.01), tilt=1.2):
+def voice(rng, sr, dur, f0_curve, vowels, rough=0.3, breath=0.15, vib=(5.0, 0.01), tilt=1.2,
+          bws=(80, 100, 140), gains=(1.0, 0.6, 0.3)):
     """A throat: a pulse source with jitter through moving formants."""
     n = int(dur * sr)
     t = np.arange(n) / sr
@@ -46,7 +47,7 @@ def voice(rng, sr, dur, f0_curve, vowels, rough=0.3, breath=0.15, vib=(5.0, 0.01
     # cross-fade between vowel shapes
     for i, v in enumerate(vowels):
         w = np.clip(1 - np.abs(np.arange(n) - i * seg) / seg, 0, 1) if len(vowels) > 1 else np.ones(n)
-        out += w * formants(src, sr, v)
+        out += w * formants(src, sr, v, bws, gains)
     return out
 
 
@@ -117,22 +118,107 @@ def whip(rng, sr, swish_dur, crack_hi, thud=0.0, tail=0.25, pitch=1.0):
     return fade(x, sr, 0.002, 0.05)
 
 
+# Every whip crack is levelled to this loudest plain 50 ms RMS (sox's RMS Pk,
+# which averages more slowly, reads it near -12 dB). The music's RMS Pk is about
+# -15 dB with nearly all its energy below 1 kHz, where the cracks have little,
+# so a stroke is heard over it whichever of the five plays.
+WHIP_RMS_PK = -8.5
+
+# The five strokes of one whip: (rate, stereo pan, pitch, swish rise, crack
+# body decay in seconds, drive, a second crack's delay in seconds or 0). Pitch
+# moves the whole crack up or down; the rest is texture.
+WHIP_FAMILY = [
+    (44100, None, 1.00, 2.5, 0.040, 3.0, 0.0),
+    (22050, None, 0.86, 2.0, 0.046, 3.6, 0.0),
+    (48000, -0.3, 1.16, 3.0, 0.034, 2.6, 0.021),
+    (44100, None, 0.93, 1.6, 0.042, 4.2, 0.0),
+    (22050, 0.25, 1.08, 2.8, 0.036, 3.2, 0.014),
+]
+# The lash swishes this long before it cracks: the crack lands with the
+# stroke's cracking frame, seven drawn frames (about 0.23 s) after the release.
+WHIP_SWISH = 0.21
+
+
+def skip_shared_noise(rng):
+    """The effects after the whips (wake-ups, bite, special, screams) were made on
+    the shared noise stream as it stands after this much noise; drawing it here
+    keeps them as they are while the whips use a stream of their own."""
+    for sr, sw, th in ((44100, 0.16, 0), (22050, 0.13, 0), (48000, 0.20, 0), (44100, 0.15, 1), (22050, 0.18, 1)):
+        rng.normal(0, 1, int(sw * sr))
+        rng.normal(0, 1, int(0.12 * sr))
+        if th:
+            rng.normal(0, 1, int(0.2 * sr))
+
+
+def rms_pk_db(x, sr, window=0.05):
+    """The loudest RMS over a plain 50 ms window, of the louder channel, in dB."""
+    chans = x[:, None] if x.ndim == 1 else x
+    w = max(1, int(window * sr))
+    best = 0.0
+    for c in range(chans.shape[1]):
+        p = np.convolve(chans[:, c] ** 2, np.ones(w) / w, mode="valid")
+        best = max(best, float(np.max(p)))
+    return 10 * np.log10(best + 1e-20)
+
+
+def level_rms_pk(x, sr, rms_pk_db_target, peak_db=-1.0, passes=4):
+    """Scales to a loudest-50-ms RMS; a soft limiter keeps the peak below peak_db.
+    The limiter takes some loudness off, so a few passes settle on the target."""
+    ceiling = 10 ** (peak_db / 20)
+    for _ in range(passes):
+        x = x * 10 ** ((rms_pk_db_target - rms_pk_db(x, sr)) / 20)
+        x = ceiling * np.tanh(x / ceiling)
+    return x
+
+
+def crack(rng, sr, pitch, rise, body_decay, drive, second, swish_dur=WHIP_SWISH):
+    """One stroke: the lash hisses up to speed, then the tip cracks. The crack is
+    a sharp pressure spike on a burst of noise centred near 2.5 kHz (times
+    pitch) with a short woody knock under it, so it carries over the music
+    without turning into a thud."""
+    n_sw = int(swish_dur * sr)
+    t = np.linspace(0, 1, n_sw)
+    noise = rng.normal(0, 1, n_sw)
+    swish = np.zeros(n_sw)
+    steps = 10
+    for i in range(steps):
+        lo = (600 + 2600 * (i / steps) ** 2) * pitch
+        band = bandpass(noise, lo, min(lo * 1.7, sr / 2 * 0.9), sr)
+        swish += band * np.clip(1 - np.abs(t - i / steps) * steps, 0, 1)
+    swish *= t ** rise * 0.35
+    n_cr = int(0.32 * sr)
+    tc = np.arange(n_cr) / sr
+    env = 0.45 * np.exp(-tc / 0.003) + 0.55 * np.exp(-tc / body_decay)
+    hi = min(7500 * pitch, sr / 2 * 0.9)
+    burst = bandpass(rng.normal(0, 1, n_cr), 900 * pitch, hi, sr) * env
+    burst += bandpass(rng.normal(0, 1, n_cr), 1800 * pitch, min(3600 * pitch, hi), sr) * env * 1.2
+    # the knock of the lash snapping straight: a damped tone that gives each crack its pitch
+    knock = np.sin(2 * np.pi * 850 * pitch * tc) * np.exp(-tc / 0.014) * 1.0
+    thump = lowpass(rng.normal(0, 1, n_cr), 420, sr) * np.exp(-tc / 0.015) * 1.4
+    x_cr = burst + knock + thump
+    # the shock wave: one smooth swing out and back (a hard edge rings after encoding)
+    spike = int(0.0012 * sr)
+    x_cr[:spike] += 2.5 * np.sin(2 * np.pi * np.arange(spike) / spike)
+    if second:
+        s = int(second * sr)
+        x_cr[s:] += 0.55 * x_cr[:n_cr - s]
+    x = np.concatenate([swish, x_cr])
+    # saturate so the crack keeps its edge at a loudness that carries
+    x = np.tanh(drive * x / np.max(np.abs(x)))
+    x = reverb(x, sr, 0.35, 0.5, 0.15)
+    x = lowpass(x, min(9000, 0.4 * sr), sr, 4)
+    return fade(x, sr, 0.002, 0.08)
+
+
 def whips(rng):
-    specs = [  # (rate, swish, crack tone, thud, stereo pan)
-        (44100, 0.16, 5000, 0.0, None),
-        (22050, 0.13, 3500, 0.0, None),
-        (48000, 0.20, 7000, 0.0, -0.3),
-        (44100, 0.15, 4000, 0.9, None),
-        (22050, 0.18, 3000, 1.0, None),
-    ]
+    skip_shared_noise(rng)
+    own = np.random.default_rng(1616)
     out = []
-    for i, (sr, sw, hi, th, pan) in enumerate(specs):
-        x = whip(rng, sr, sw, hi, th, pitch=0.9 + 0.08 * i)
-        # saturate the crack so it carries like a real one instead of a thin click
-        x = np.tanh(3.5 * x / np.max(np.abs(x)))
+    for sr, pan, pitch, rise, decay, drive, second in WHIP_FAMILY:
+        x = crack(own, sr, pitch, rise, decay, drive, second)
         if pan is not None:
             x = stereo(x, pan, 8)
-        out.append((level(x, -4.5, LOUD - 3), sr))
+        out.append((level_rms_pk(x, sr, WHIP_RMS_PK, peak_db=-2.5), sr))
     return out
 
 
@@ -203,24 +289,31 @@ def special(rng):
 
 
 def scream(rng, who):
-    """A death cry. Rex: a deep, rough shout that breaks and falls; Osric: a
-    higher, cleaner cry that wavers on an 'oh' and trails off."""
+    """A death cry, pitched and shaped to sit above the zombies' groans (which
+    live below 500 Hz): open-throated, with the upper formants strong and the
+    chest resonance filtered away. Rex: a hoarse shout on "ah" that cracks
+    upward and breaks off in a falling grunt. Osric: a shrill, wavering "ee"
+    that slides down into "ay" and trails off."""
     if who == "rex":
         sr = 44100
-        curve = [150, 230, 240, 225, 200, 160, 110]
-        vowels = [(750, 1200, 2500), (800, 1250, 2600), (650, 1000, 2450), (500, 850, 2400)]
-        x = voice(rng, sr, 1.5, np.array(curve), vowels, rough=0.55, breath=0.12, vib=(5.5, 0.02), tilt=1.0)
-        x *= env_adsr(len(x), sr, 0.04, 0.2, 0.85, 0.5)
-        x = reverb(x, sr, 0.8, 0.4, 0.25)
-        return level(fade(x, sr), -1.5, LOUD), sr
+        curve = [240, 380, 430, 445, 420, 330, 250, 200]
+        vowels = [(800, 1250, 2600), (850, 1300, 2700), (780, 1200, 2550), (650, 1050, 2450)]
+        x = voice(rng, sr, 1.35, np.array(curve), vowels, rough=0.7, breath=0.35, vib=(5.0, 0.015),
+                  tilt=0.8, bws=(110, 140, 220), gains=(1.0, 1.0, 0.7))
+        x *= env_adsr(len(x), sr, 0.03, 0.15, 0.8, 0.45)
+        x = highpass(x, 380, sr, 2)
+        x = reverb(x, sr, 0.7, 0.4, 0.22)
+        return level(fade(x, sr), -1.5, LOUD + 1), sr
     sr = 48000
-    curve = [320, 470, 520, 500, 480, 420, 330, 260]
-    vowels = [(500, 950, 2700), (750, 1300, 2900), (450, 850, 2800), (400, 800, 2700)]
-    x = voice(rng, sr, 1.7, np.array(curve), vowels, rough=0.2, breath=0.08, vib=(6.5, 0.035), tilt=1.1)
-    x *= env_adsr(len(x), sr, 0.05, 0.25, 0.8, 0.7)
+    curve = [560, 760, 820, 800, 760, 700, 600, 520]
+    vowels = [(320, 2400, 3100), (350, 2300, 3000), (480, 1900, 2800), (560, 1750, 2700)]
+    x = voice(rng, sr, 1.6, np.array(curve), vowels, rough=0.15, breath=0.1, vib=(7.0, 0.045),
+              tilt=0.9, bws=(90, 120, 180), gains=(0.8, 1.0, 0.6))
+    x *= env_adsr(len(x), sr, 0.06, 0.2, 0.75, 0.7)
+    x = highpass(x, 450, sr, 2)
     x = stereo(x, 0.0, int(0.009 * sr))
     x = np.stack([reverb(x[:, 0], sr, 0.85, 0.4, 0.25), reverb(x[:, 1], sr, 0.9, 0.4, 0.25)], axis=1)
-    return level(fade(x, sr), -1.5, LOUD), sr
+    return level(fade(x, sr), -1.5, LOUD + 1), sr
 
 
 def main():
@@ -238,7 +331,9 @@ def main():
     files["zelko_scream"] = scream(rng, "rex")
     files["dravik_scream"] = scream(rng, "osric")
     for k, (name, (x, sr)) in enumerate(sorted(files.items())):
-        write_ogg(os.path.join(out, name + ".ogg"), x, sr, quality=4, serial=100 + k)
+        # the saturated cracks overshoot their peak after encoding at the usual quality
+        quality = 6 if name.startswith("whip_") else 4
+        write_ogg(os.path.join(out, name + ".ogg"), x, sr, quality=quality, serial=100 + k)
 
 
 if __name__ == "__main__":
