@@ -1,4 +1,5 @@
 // The per-frame grids and the two scent diffusions.
+#include <climits>
 #include <cstring>
 
 #include "aStarLibrary.h"
@@ -134,6 +135,44 @@ TEST_F(Grids, DangerAloneCostsNothing) {
     app->dangerGrid[7][4] = 5000;
     movePrepare(app);
     EXPECT_EQ(walkability[7][4], 0);
+}
+
+// However hot the arena gets, the dearest cell keeps the path costs of the
+// longest search within an int: the cost the search reports for a path along a
+// winding corridor of the dearest cells is the true sum of its steps.
+TEST_F(Grids, HeatIsCappedSoTheLongestPathCostStaysInRange) {
+    for (int x = 0; x < kTilesX; ++x)
+        for (int y = 0; y < kTilesY; ++y) {
+            app->dangerGrid[x][y] = 5000000;  // far hotter than any game gets
+            app->bloodGrid[x][y] = 1;
+        }
+    movePrepare(app);
+    int dearest = 0;
+    for (int x = 0; x < kTilesX; ++x)
+        for (int y = 0; y < kTilesY; ++y)
+            if (walkability[x][y] > dearest) dearest = walkability[x][y];
+    // One diagonal step per cell after the first, plus the estimate.
+    const long long worst = 14LL * (kTilesX * kTilesY - 1) * dearest + 10 * (kTilesX - 1 + kTilesY - 1);
+    EXPECT_LE(worst, INT_MAX) << "dearest cell " << dearest;
+
+    // Odd columns are walls with one gap, alternately at the top and the bottom.
+    for (int x = 0; x < kTilesX; ++x)
+        for (int y = 0; y < kTilesY; ++y) walkability[x][y] = dearest;
+    for (int x = 1; x < 31; x += 2) {
+        for (int y = 0; y < kTilesY; ++y) walkability[x][y] = 1;
+        walkability[x][x % 4 == 1 ? 0 : kTilesY - 1] = dearest;
+    }
+    const int slot = 7;
+    ASSERT_EQ(FindPath(slot, 16, 23 * 32 + 16, 17 * 32 + 16, 16), kPathFound);
+    long long sum = 0;
+    for (int i = 0, x = 0, y = 23; i < pathLength[slot]; ++i) {
+        const int nx = pathBank[slot][2 * i], ny = pathBank[slot][2 * i + 1];
+        sum += (nx != x && ny != y ? 14LL : 10LL) * walkability[nx][ny];
+        x = nx;
+        y = ny;
+    }
+    EXPECT_EQ(pathLength[slot], 224);
+    EXPECT_EQ(Gcost[17][0], sum);
 }
 
 }  // namespace
