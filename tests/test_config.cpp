@@ -1,4 +1,7 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -258,6 +261,29 @@ TEST_F(KeyFileTest, WhatIsNotAPlainReadableFileIsNeverWrittenThrough) {
         EXPECT_EQ(currentBindings(), defaults());
         c.check();
     }
+}
+
+// A disk that fills up halfway through the first start's file: what was written
+// is removed again (read back, it would unbind keys), with a warning. The file
+// size limit applies in a child process only.
+TEST_F(KeyFileTest, AHalfWrittenFileIsRemoved) {
+    TempDir dir;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const rlimit limit = {200, 200};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(2);
+        if (!freopen("err.txt", "w", stderr)) _exit(2);
+        conf_keys_load("keys.ini");
+        fflush(stderr);
+        _exit(memcmp(keybind, keybindDefaults, sizeof(keybind)) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit could be set, 3: the built-in keys were not kept";
+    EXPECT_FALSE(fs::exists("keys.ini")) << readFile("keys.ini").size() << " bytes left behind";
+    EXPECT_EQ(ownWarnings(readFile("err.txt")), 1) << readFile("err.txt");
 }
 
 TEST_F(KeyFileTest, AFileThatCannotBeCreatedLeavesTheBuiltInKeysWithAWarning) {

@@ -1,5 +1,6 @@
 // The per-frame grids and the two scent diffusions.
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "aStarLibrary.h"
@@ -63,6 +64,39 @@ TEST_F(Grids, StampsLiveZombiesAndLaterStampsWin) {
     movePrepare(app);
     EXPECT_EQ(app->solidGrid[3][20], 2);
     EXPECT_EQ(walkability[3][20], 0);
+}
+
+// A position no int can hold (a broken float) is off the map: neither a player
+// nor a zombie standing there is stamped anywhere.
+TEST_F(Grids, PositionsBeyondAnyIntAreOffTheMap) {
+    movePrepare(app);
+    TileGrid solid, occupant;
+    int walk[kTilesX][kTilesY];
+    std::memcpy(solid, app->solidGrid, sizeof(solid));
+    std::memcpy(occupant, app->occupantGrid, sizeof(occupant));
+    std::memcpy(walk, walkability, sizeof(walk));
+    const Body p1 = app->player1.body;
+
+    const float beyond[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 2147483648.0f, -2147483904.0f};
+    for (float v : beyond) {
+        for (int axis = 0; axis < 2; ++axis) {
+            SCOPED_TRACE(testing::Message() << (axis ? "y = " : "x = ") << v);
+            // Player 1 and a zombie both stand at the broken position, in a row
+            // or column that is otherwise inside the arena.
+            app->player1.body.x = axis ? p1.x : v;
+            app->player1.body.y = axis ? v : p1.y;
+            placeEnemy(0, axis ? 300 : v, axis ? v : 300);
+            movePrepare(app);
+            for (int x = 0; x < kTilesX; ++x)
+                for (int y = 0; y < kTilesY; ++y) {
+                    const bool p1Tile = x == static_cast<int>(p1.x) / 32 && y == static_cast<int>(p1.y) / 32;
+                    ASSERT_EQ(app->solidGrid[x][y], p1Tile ? app->obstacleGrid[x][y] : solid[x][y]) << x << "," << y;
+                    ASSERT_EQ(app->occupantGrid[x][y], p1Tile ? app->wallGrid[x][y] : occupant[x][y]);
+                    ASSERT_EQ(walkability[x][y], walk[x][y]) << x << "," << y;
+                }
+        }
+    }
+    app->player1.body = p1;
 }
 
 TEST_F(Grids, BloodSpreadsToTheNeighboursEveryFourSeconds) {
