@@ -207,6 +207,11 @@ TEST_F(Grids, HeatIsCappedSoTheLongestPathCostStaysInRange) {
     }
     EXPECT_EQ(pathLength[slot], 224);
     EXPECT_EQ(Gcost[17][0], sum);
+
+    // Such heat would overflow the next diffusion; the tests share one game.
+    std::memset(app->dangerGrid, 0, sizeof(app->dangerGrid));
+    std::memset(app->bloodGrid, 0, sizeof(app->bloodGrid));
+    movePrepare(app);
 }
 
 }  // namespace
