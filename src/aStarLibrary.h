@@ -1,10 +1,19 @@
 // Grid A* path finder over the 32 x 24 arena, with numbered path slots.
 #pragma once
 
+#include <climits>
+
 constexpr int kMapWidth = 32;
 constexpr int kMapHeight = 24;
 constexpr int kPathSlots = 3001;
 constexpr int kPathBankPairs = 224;
+
+// The dearest walkability a cell may have. No search chain is longer than one
+// step per map cell after the first, and the dearest step is a diagonal (14 per
+// unit of walkability); at this bound such a chain's cost plus the estimate to
+// the target still fits in an int.
+constexpr int kMaxWalkability =
+    (INT_MAX - 10 * (kMapWidth - 1 + kMapHeight - 1)) / (14 * (kMapWidth * kMapHeight - 1));
 
 constexpr int kPathNotStarted = 0;
 constexpr int kPathFound = 1;

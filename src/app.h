@@ -85,6 +85,7 @@ struct Player {
     int lastBittenTime;
     int homeX;
     int homeY;
+    int screamed;  // the death scream of this fall has played; cleared once life is above 0
 };
 
 // One row of the wave table.

@@ -1,8 +1,11 @@
 #include "config.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,6 +118,65 @@ bool createKeyFile(const char* path) {
     return true;
 }
 
+// ---- reading the entries line by line ------------------------------------------
+//
+// iniparser takes a line ending in a bare backslash as continued on the next
+// one (which is then lost), and finds nothing between two quotes of the same
+// kind as the character inside, so a bare \ and the names """ and ''' would not
+// read back. Once iniparser has accepted the file, each line is read again on
+// its own, the way iniparser reads a single line.
+
+std::string stripped(const std::string& s) {
+    size_t begin = 0, end = s.size();
+    while (begin < end && isspace(static_cast<unsigned char>(s[begin]))) ++begin;
+    while (end > begin && isspace(static_cast<unsigned char>(s[end - 1]))) --end;
+    return s.substr(begin, end - begin);
+}
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The name in the text after "=": one character between two quotes of its kind
+// is that character; otherwise quotes hold the text up to the next one of their
+// kind, and a bare value ends at a ";" or "#".
+std::string nameInValue(const std::string& text) {
+    const bool quoted = !text.empty() && (text[0] == '"' || text[0] == '\'');
+    if (quoted && text.size() == 3 && text[2] == text[0]) return text.substr(1, 1);
+    if (quoted) {
+        const size_t close = text.find(text[0], 1);
+        const std::string inside = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        if (!inside.empty()) return inside;
+    }
+    std::string name = stripped(text.substr(0, text.find_first_of(";#")));
+    if (name == "\"\"" || name == "''") name.clear();
+    return name;
+}
+
+// The last value written for each of the twelve entries; found[i] false where
+// the file has none.
+void readEntryLines(const char* path, std::string names[kKeyCount], bool found[kKeyCount]) {
+    std::ifstream in(path, std::ios::binary);
+    std::string section;
+    for (std::string line; std::getline(in, line);) {
+        line = stripped(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[' && line.back() == ']') {
+            section = lowered(stripped(line.substr(1, line.find(']') - 1)));
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string lookup = section + ":" + lowered(stripped(line.substr(0, eq)));
+        for (int i = 0; i < kKeyCount; ++i) {
+            if (lookup != kLookupKeys[i]) continue;
+            names[i] = nameInValue(stripped(line.substr(eq + 1)));
+            found[i] = true;
+        }
+    }
+}
+
 }  // namespace
 
 int My_SDL_GetKeyFromName(const char* name) {
@@ -152,10 +214,23 @@ void conf_keys_load(const char* path) {
                     strerror(errno));
         return;
     }
-    // A missing entry falls back to the current binding's own name.
+    std::string names[kKeyCount];
+    bool found[kKeyCount] = {};
+    readEntryLines(path, names, found);
     int loaded[kKeyCount];
-    for (int i = 0; i < kKeyCount; ++i)
-        loaded[i] = My_SDL_GetKeyFromName(iniparser_getstring(ini, kLookupKeys[i], keyName(keybind[i])));
+    for (int i = 0; i < kKeyCount; ++i) {
+        // A missing entry falls back to the current binding's own name.
+        if (!found[i]) {
+            loaded[i] = My_SDL_GetKeyFromName(keyName(keybind[i]));
+            continue;
+        }
+        loaded[i] = My_SDL_GetKeyFromName(names[i].c_str());
+        // A name iniparser joined across lines on purpose ("lef\" then "t").
+        if (!loaded[i]) loaded[i] = My_SDL_GetKeyFromName(iniparser_getstring(ini, kLookupKeys[i], ""));
+        if (!loaded[i])
+            fprintf(stderr, "Vexhollow: %s: player%d %s = \"%s\" is not a key name; that action has no key\n",
+                    path, i / 6 + 1, kEntryNames[i % 6], names[i].c_str());
+    }
     memcpy(keybind, loaded, sizeof(loaded));
     iniparser_freedict(ini);
 }

@@ -3,6 +3,8 @@
 #include "resources.h"
 
 TTF_Font* ttf_point_cache[kFontCacheSlots];
+// Sizes whose font could not be opened: not tried again on every draw.
+static bool fontOpenFailed[kFontCacheSlots];
 
 const SDL_Color white = {255, 255, 255, 0};
 const SDL_Color trueRed = {255, 0, 0, 0};
@@ -12,6 +14,7 @@ const SDL_Color black = {0, 0, 0, 0};
 void init_font() {
     TTF_Init();
     for (TTF_Font*& slot : ttf_point_cache) slot = nullptr;
+    for (bool& failed : fontOpenFailed) failed = false;
 }
 
 // The cache is keyed by point size alone: whichever font opens a size first
@@ -19,11 +22,17 @@ void init_font() {
 static TTF_Font* cachedFont(int pointSize, const unsigned char* bytes, int length) {
     if (pointSize < 1 || pointSize >= kFontCacheSlots) return nullptr;
     TTF_Font*& slot = ttf_point_cache[pointSize];
-    if (!slot) {
+    if (!slot && !fontOpenFailed[pointSize]) {
         // The font reads its stream whenever it renders new glyphs, so the
         // stream stays open with the font for the whole run.
-        slot = TTF_OpenFontRW(SDL_RWFromConstMem(bytes, length), 0, pointSize);
-        if (slot) TTF_SetFontStyle(slot, TTF_STYLE_NORMAL);
+        SDL_RWops* stream = SDL_RWFromConstMem(bytes, length);
+        slot = stream ? TTF_OpenFontRW(stream, 0, pointSize) : nullptr;
+        if (slot) {
+            TTF_SetFontStyle(slot, TTF_STYLE_NORMAL);
+        } else {
+            if (stream) SDL_RWclose(stream);
+            fontOpenFailed[pointSize] = true;
+        }
     }
     return slot;
 }

@@ -369,7 +369,7 @@ void playerChargeSpecialAttack(App* app, Player* p) {
     chargeStep(app, p);
 }
 
-void checkPlayerLife(Player* p, App* app) {
+static void applyLifeRules(Player* p, App* app) {
     Body& b = p->body;
     if (b.life > kLifeCap) b.life = kLifeCap;
     if (app->winner) {
@@ -389,18 +389,24 @@ void checkPlayerLife(Player* p, App* app) {
         }
         return;
     }
-    // Once the idol is gone nobody recovers, so a player already lying at zero
-    // stays there quietly instead of falling (and screaming) again every frame.
-    if (b.state == kStateDown && b.life == 0) return;
     if (b.life <= 0) {
         b.life = 0;
         b.state = kStateDown;
         b.frame = 0;
+        // Once the idol is gone nobody recovers and this holds a fallen player
+        // at zero every frame; the scream belongs to the fall, not to each frame.
+        if (p->screamed) return;
+        p->screamed = 1;
         if (p == &app->player1)
             playRexDeath();
         else
             playOsricDeath();
     }
+}
+
+void checkPlayerLife(Player* p, App* app) {
+    applyLifeRules(p, app);
+    if (p->body.life > 0) p->screamed = 0;  // the next fall screams again
 }
 
 // ---- the frame of play ------------------------------------------------------------

@@ -284,8 +284,9 @@ void movePrepare(App* app) {
                 bloodNext[x][y] = (200 * app->bloodGrid[x][y] + 100 * neighbourSum(app->bloodGrid, x, y)) / 1000;
             if (maxBlood > 0 && walkability[x][y] != 1) {
                 double heat = (app->dangerGrid[x][y] / 100.0 + 2.0 * app->bloodGrid[x][y] / maxBlood) * 32.0;
-                // Keep far beyond any real heat, so path costs stay in range.
-                if (heat > 1.0e6) heat = 1.0e6;
+                // Far beyond any real heat; the cap keeps the path finder's
+                // costs within an int however long the path.
+                if (heat > kMaxWalkability - 1) heat = kMaxWalkability - 1;
                 const int cost = static_cast<int>(heat);
                 if (cost > 0) walkability[x][y] = cost + 1;
             }

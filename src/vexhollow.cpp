@@ -76,6 +76,7 @@ static void resetPlayer(Player* p, const char* name) {
     p->body.baseSpeed = 4.0f;
     p->charge = 0;
     p->carrying = 0;
+    p->screamed = 0;
 }
 
 void loadMap(App* app) {

@@ -8,13 +8,14 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 failures=0
 
-expect() {  # name, expected status, expected text, then the environment
-    name=$1 status=$2 text=$3
-    shift 3
+expect() {  # name, expected status, the stream the text belongs on (out or err), the text, then the environment
+    name=$1 status=$2 stream=$3 text=$4
+    shift 4
     env "$@" "$game" >out.txt 2>err.txt
     got=$?
-    if [ "$got" != "$status" ] || ! grep -qF "$text" out.txt err.txt; then
-        echo "FAIL $name: status $got, output:"; cat out.txt err.txt
+    if [ "$got" != "$status" ] || ! grep -qF "$text" "$stream.txt"; then
+        echo "FAIL $name: status $got, wanted \"$text\" on std$stream; standard output:"; cat out.txt
+        echo "standard error:"; cat err.txt
         failures=$((failures + 1))
     else
         echo "ok   $name"
@@ -22,9 +23,9 @@ expect() {  # name, expected status, expected text, then the environment
 }
 
 # No sound device: the game says so on standard output before any window opens.
-expect "no audio device" 1 "Unable to open audio!" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-driver
+expect "no audio device" 1 out "Unable to open audio!" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-driver
 # No display: one line naming SDL's reason.
-expect "no video mode" 1 "cannot set the 1024x768 video mode" SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy
+expect "no video mode" 1 err "cannot set the 1024x768 video mode" SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy
 [ ! -e keys.ini ] || { echo "FAIL: a failed start wrote keys.ini"; failures=$((failures + 1)); }
 
 echo "$((2 - failures)) passed, $failures failed"

@@ -1,4 +1,7 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -127,40 +130,48 @@ TEST_F(KeyFileTest, AnyExistingFileIsReadAsItStandsAndNeverRewritten) {
         const char* what;
         std::string text;
         std::vector<int> expected;
-        bool rejected;  // the reader refuses it: a warning, built-in keys
+        int warnings;  // one when the reader refuses it, else one per name that binds nothing
     } cases[] = {
-        {"empty", "", defaults(), false},
-        {"only comments", "; nothing here\n# nor here\n", defaults(), false},
+        {"empty", "", defaults(), 0},
+        {"only comments", "; nothing here\n# nor here\n", defaults(), 0},
         {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x01\x02=\x03\n\x80\x81\n", 22),
-         defaults(), true},
+         defaults(), 1},
         {"truncated inside a name", golden.substr(0, golden.find("left alt") + 6),
-         defaultsWith({{5, 0}}), false},
-        {"truncated inside a line", golden.substr(0, golden.find("left = a") + 3), defaults(), true},
-        {"enormous single line", std::string(3 << 20, 'x'), defaults(), true},
-        {"enormous single value", "[player1]\nup = " + std::string(3 << 20, 'q') + "\n", defaults(), true},
-        {"player 2 up set to w only", "[player2]\nup = w\n", defaultsWith({{7, SDLK_w}}), false},
+         defaultsWith({{5, 0}}), 1},
+        {"truncated inside a line", golden.substr(0, golden.find("left = a") + 3), defaults(), 1},
+        {"enormous single line", std::string(3 << 20, 'x'), defaults(), 1},
+        {"enormous single value", "[player1]\nup = " + std::string(3 << 20, 'q') + "\n", defaults(), 1},
+        {"player 2 up set to w only", "[player2]\nup = w\n", defaultsWith({{7, SDLK_w}}), 0},
         {"unknown and mis-cased names", "[player1]\nstart = Escape\nup = jump\ndown = world 0\nleft = A\n",
-         defaultsWith({{0, 0}, {1, 0}, {2, 0}, {3, 0}}), false},
+         defaultsWith({{0, 0}, {1, 0}, {2, 0}, {3, 0}}), 4},
         {"sections and keys in capitals", "[PLAYER1]\nUP = i\n[Player2]\nAttack = space\n",
-         defaultsWith({{1, SDLK_i}, {11, SDLK_SPACE}}), false},
+         defaultsWith({{1, SDLK_i}, {11, SDLK_SPACE}}), 0},
         {"empty values", "[player1]\nup =\ndown = \"\"\nleft = ''\n", defaultsWith({{1, 0}, {2, 0}, {3, 0}}),
-         false},
+         3},
         {"# and ; bare and quoted",
          "[player1]\nstart = #\nup = \"#\"\ndown = ;\nleft = ';'\nright = \"'\"\nattack = '\"'\n",
          defaultsWith({{0, 0}, {1, SDLK_HASH}, {2, 0}, {3, SDLK_SEMICOLON}, {4, SDLK_QUOTE},
                        {5, SDLK_QUOTEDBL}}),
-         false},
+         2},
         {"comments after values", "[player1]\nup = i ; north\ndown = k # south\nleft = \"left alt\"  ; x\n",
-         defaultsWith({{1, SDLK_i}, {2, SDLK_k}, {3, SDLK_LALT}}), false},
+         defaultsWith({{1, SDLK_i}, {2, SDLK_k}, {3, SDLK_LALT}}), 0},
         {"blanks inside names", "[player2]\nattack =   right ctrl   \nup=page up\n",
-         defaultsWith({{11, SDLK_RCTRL}, {7, SDLK_PAGEUP}}), false},
+         defaultsWith({{11, SDLK_RCTRL}, {7, SDLK_PAGEUP}}), 0},
         {"duplicate sections and keys, the last wins", "[player1]\nup = i\nup = o\n[player2]\n[player1]\nup = p\n",
-         defaultsWith({{1, SDLK_p}}), false},
+         defaultsWith({{1, SDLK_p}}), 0},
         {"both players on one key", "[player1]\nattack = space\n[player2]\nattack = space\n",
-         defaultsWith({{5, SDLK_SPACE}, {11, SDLK_SPACE}}), false},
-        {"an entry outside any section", "up = i\n[player1]\n", defaults(), false},
-        {"a line without =", "[player1]\nup w\n", defaults(), true},
-        {"CRLF line ends", "[player1]\r\nup = i\r\n", defaultsWith({{1, SDLK_i}}), false},
+         defaultsWith({{5, SDLK_SPACE}, {11, SDLK_SPACE}}), 0},
+        {"an entry outside any section", "up = i\n[player1]\n", defaults(), 0},
+        {"a line without =", "[player1]\nup w\n", defaults(), 1},
+        {"CRLF line ends", "[player1]\r\nup = i\r\n", defaultsWith({{1, SDLK_i}}), 0},
+        // A line ending in a backslash does not swallow the next one.
+        {"backslash bare and quoted", "[player1]\nup = \\\ndown = k\nleft = \"\\\"\nright = l\n",
+         defaultsWith({{1, SDLK_BACKSLASH}, {2, SDLK_k}, {3, SDLK_BACKSLASH}, {4, SDLK_l}}), 0},
+        {"backslash just before a section", "[player1]\nattack = \\\n[player2]\nup = i\n",
+         defaultsWith({{5, SDLK_BACKSLASH}, {7, SDLK_i}}), 0},
+        {"a quote between quotes of its kind", "[player2]\nup = \"\"\"\ndown = '''\n",
+         defaultsWith({{7, SDLK_QUOTEDBL}, {8, SDLK_QUOTE}}), 0},
+        {"a name continued on the next line", "[player1]\nup = lef\\\nt\n", defaultsWith({{1, SDLK_LEFT}}), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,8 +183,47 @@ TEST_F(KeyFileTest, AnyExistingFileIsReadAsItStandsAndNeverRewritten) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(currentBindings(), c.expected);
         EXPECT_TRUE(readFile("keys.ini") == c.text) << "keys.ini was changed";
-        EXPECT_EQ(ownWarnings(err), c.rejected ? 1 : 0) << err;
+        EXPECT_EQ(ownWarnings(err), c.warnings) << err;
     }
+}
+
+// Every name the written file lists, written the way the list shows it (and
+// bare, where a bare name can be read), binds its key, even as the last entry
+// of a section. The world keys bind nothing, and say so.
+TEST_F(KeyFileTest, EveryListedNameReadsBackAsItsKey) {
+    std::istringstream golden(readFile(VX_TEST_DATA "/keys_default.ini"));
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(golden, line);)
+        if (line.rfind("; \"", 0) == 0) listed.push_back(line.substr(2));
+    ASSERT_EQ(listed.size(), 231u);
+    int checked = 0;
+    for (int code = 1; code < kKeyNameCount; ++code) {
+        const std::string name = SDL_GetKeyName(static_cast<SDLKey>(code));
+        if (name.find("unknown") != std::string::npos) continue;
+        const std::string asListed = listed[checked++];
+        ASSERT_EQ(asListed, "\"" + name + "\"");
+        const bool world = code >= 160 && code <= 255;
+        const bool bareCut = name == "#" || name == ";";  // a bare ; or # starts a comment
+        for (const std::string& form : {asListed, name}) {
+            SCOPED_TRACE("code " + std::to_string(code) + " written as " + form);
+            const bool binds = !world && !(form == name && bareCut);
+            TempDir dir;
+            writeFile("keys.ini", "[player1]\nup = " + form + "\ndown = k\n[player2]\nattack = " + form + "\n");
+            memcpy(keybind, keybindDefaults, sizeof(keybind));
+            testing::internal::CaptureStderr();
+            conf_keys_load("keys.ini");
+            const std::string err = testing::internal::GetCapturedStderr();
+            const int want = binds ? code : 0;
+            EXPECT_EQ(currentBindings(), defaultsWith({{1, want}, {2, SDLK_k}, {11, want}}));
+            EXPECT_EQ(ownWarnings(err), binds ? 0 : 2) << err;
+            if (!binds) {
+                EXPECT_NE(err.find("player1 up = \"" + (bareCut ? std::string() : name) + "\""), std::string::npos)
+                    << err;
+                EXPECT_NE(err.find("player2 attack"), std::string::npos) << err;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 231);
 }
 
 TEST_F(KeyFileTest, WhatIsNotAPlainReadableFileIsNeverWrittenThrough) {
@@ -211,6 +261,29 @@ TEST_F(KeyFileTest, WhatIsNotAPlainReadableFileIsNeverWrittenThrough) {
         EXPECT_EQ(currentBindings(), defaults());
         c.check();
     }
+}
+
+// A disk that fills up halfway through the first start's file: what was written
+// is removed again (read back, it would unbind keys), with a warning. The file
+// size limit applies in a child process only.
+TEST_F(KeyFileTest, AHalfWrittenFileIsRemoved) {
+    TempDir dir;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const rlimit limit = {200, 200};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(2);
+        if (!freopen("err.txt", "w", stderr)) _exit(2);
+        conf_keys_load("keys.ini");
+        fflush(stderr);
+        _exit(memcmp(keybind, keybindDefaults, sizeof(keybind)) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit could be set, 3: the built-in keys were not kept";
+    EXPECT_FALSE(fs::exists("keys.ini")) << readFile("keys.ini").size() << " bytes left behind";
+    EXPECT_EQ(ownWarnings(readFile("err.txt")), 1) << readFile("err.txt");
 }
 
 TEST_F(KeyFileTest, AFileThatCannotBeCreatedLeavesTheBuiltInKeysWithAWarning) {

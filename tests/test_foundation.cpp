@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstring>
 
 #include "font.h"
@@ -217,6 +219,23 @@ TEST_F(TextTest, BothFontsShareOneCacheSlotPerPointSize) {
     EXPECT_NE(ttf_point_cache[60], nullptr);
     EXPECT_NE(ttf_point_cache[61], nullptr);
     EXPECT_NE(ttf_point_cache[60], ttf_point_cache[61]);
+}
+
+// A size whose font cannot be opened is given up after the first try: drawing
+// at it again and again neither opens it anew nor leaks a stream each time.
+TEST_F(TextTest, AFontThatCannotBeOpenedIsTriedOnceAndLeaksNothing) {
+    static const unsigned char notAFont[256] = {};
+    constexpr int kSize = 93;  // no other text uses it
+    ASSERT_EQ(ttf_point_cache[kSize], nullptr);
+    text_write_raw_ttf(screen, 10, 10, "x", white, kSize, notAFont, sizeof notAFont);
+    ASSERT_EQ(ttf_point_cache[kSize], nullptr);
+    const long long before = static_cast<long long>(mallinfo2().uordblks);
+    for (int i = 0; i < 1000; ++i) text_write_raw_ttf(screen, 10, 10, "x", white, kSize, notAFont, sizeof notAFont);
+    const long long grown = static_cast<long long>(mallinfo2().uordblks) - before;
+    EXPECT_LT(grown, 1000) << "bytes still allocated after 1000 draws";
+    text_write_raw_ttf(screen, 10, 10, "x", white, kSize, marlow_ttf, marlow_ttf_len);
+    EXPECT_EQ(ttf_point_cache[kSize], nullptr);
+    EXPECT_TRUE(screenIsBlank());
 }
 
 TEST_F(TextTest, HighlightedMenuItemsAreBlackAndOthersBrownishOrange) {

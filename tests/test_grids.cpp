@@ -1,4 +1,6 @@
 // The per-frame grids and the two scent diffusions.
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "aStarLibrary.h"
@@ -62,6 +64,39 @@ TEST_F(Grids, StampsLiveZombiesAndLaterStampsWin) {
     movePrepare(app);
     EXPECT_EQ(app->solidGrid[3][20], 2);
     EXPECT_EQ(walkability[3][20], 0);
+}
+
+// A position no int can hold (a broken float) is off the map: neither a player
+// nor a zombie standing there is stamped anywhere.
+TEST_F(Grids, PositionsBeyondAnyIntAreOffTheMap) {
+    movePrepare(app);
+    TileGrid solid, occupant;
+    int walk[kTilesX][kTilesY];
+    std::memcpy(solid, app->solidGrid, sizeof(solid));
+    std::memcpy(occupant, app->occupantGrid, sizeof(occupant));
+    std::memcpy(walk, walkability, sizeof(walk));
+    const Body p1 = app->player1.body;
+
+    const float beyond[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 2147483648.0f, -2147483904.0f};
+    for (float v : beyond) {
+        for (int axis = 0; axis < 2; ++axis) {
+            SCOPED_TRACE(testing::Message() << (axis ? "y = " : "x = ") << v);
+            // Player 1 and a zombie both stand at the broken position, in a row
+            // or column that is otherwise inside the arena.
+            app->player1.body.x = axis ? p1.x : v;
+            app->player1.body.y = axis ? v : p1.y;
+            placeEnemy(0, axis ? 300 : v, axis ? v : 300);
+            movePrepare(app);
+            for (int x = 0; x < kTilesX; ++x)
+                for (int y = 0; y < kTilesY; ++y) {
+                    const bool p1Tile = x == static_cast<int>(p1.x) / 32 && y == static_cast<int>(p1.y) / 32;
+                    ASSERT_EQ(app->solidGrid[x][y], p1Tile ? app->obstacleGrid[x][y] : solid[x][y]) << x << "," << y;
+                    ASSERT_EQ(app->occupantGrid[x][y], p1Tile ? app->wallGrid[x][y] : occupant[x][y]);
+                    ASSERT_EQ(walkability[x][y], walk[x][y]) << x << "," << y;
+                }
+        }
+    }
+    app->player1.body = p1;
 }
 
 TEST_F(Grids, BloodSpreadsToTheNeighboursEveryFourSeconds) {
@@ -134,6 +169,49 @@ TEST_F(Grids, DangerAloneCostsNothing) {
     app->dangerGrid[7][4] = 5000;
     movePrepare(app);
     EXPECT_EQ(walkability[7][4], 0);
+}
+
+// However hot the arena gets, the dearest cell keeps the path costs of the
+// longest search within an int: the cost the search reports for a path along a
+// winding corridor of the dearest cells is the true sum of its steps.
+TEST_F(Grids, HeatIsCappedSoTheLongestPathCostStaysInRange) {
+    for (int x = 0; x < kTilesX; ++x)
+        for (int y = 0; y < kTilesY; ++y) {
+            app->dangerGrid[x][y] = 5000000;  // far hotter than any game gets
+            app->bloodGrid[x][y] = 1;
+        }
+    movePrepare(app);
+    int dearest = 0;
+    for (int x = 0; x < kTilesX; ++x)
+        for (int y = 0; y < kTilesY; ++y)
+            if (walkability[x][y] > dearest) dearest = walkability[x][y];
+    // One diagonal step per cell after the first, plus the estimate.
+    const long long worst = 14LL * (kTilesX * kTilesY - 1) * dearest + 10 * (kTilesX - 1 + kTilesY - 1);
+    EXPECT_LE(worst, INT_MAX) << "dearest cell " << dearest;
+
+    // Odd columns are walls with one gap, alternately at the top and the bottom.
+    for (int x = 0; x < kTilesX; ++x)
+        for (int y = 0; y < kTilesY; ++y) walkability[x][y] = dearest;
+    for (int x = 1; x < 31; x += 2) {
+        for (int y = 0; y < kTilesY; ++y) walkability[x][y] = 1;
+        walkability[x][x % 4 == 1 ? 0 : kTilesY - 1] = dearest;
+    }
+    const int slot = 7;
+    ASSERT_EQ(FindPath(slot, 16, 23 * 32 + 16, 17 * 32 + 16, 16), kPathFound);
+    long long sum = 0;
+    for (int i = 0, x = 0, y = 23; i < pathLength[slot]; ++i) {
+        const int nx = pathBank[slot][2 * i], ny = pathBank[slot][2 * i + 1];
+        sum += (nx != x && ny != y ? 14LL : 10LL) * walkability[nx][ny];
+        x = nx;
+        y = ny;
+    }
+    EXPECT_EQ(pathLength[slot], 224);
+    EXPECT_EQ(Gcost[17][0], sum);
+
+    // Such heat would overflow the next diffusion; the tests share one game.
+    std::memset(app->dangerGrid, 0, sizeof(app->dangerGrid));
+    std::memset(app->bloodGrid, 0, sizeof(app->bloodGrid));
+    movePrepare(app);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <cmath>
+#include <cstring>
 
+#include "aStarLibrary.h"
 #include "gameplay.h"
 #include "sound.h"
 #include "support.h"
+#include "vexhollow.h"
 
 namespace {
 
@@ -222,19 +225,120 @@ TEST_F(Rules, FrameOfPlayAppliesTheEndOfGameRules) {
     EXPECT_EQ(p2.body.life, 9.0f);
 }
 
-TEST_F(Rules, AfterTheIdolIsGoneAFallenPlayerScreamsOnce) {
-    Player& p1 = app->player1;
-    app->head.body.life = 0;
-    p1.body.life = -0.5f;
-    const int screams = soundPlayCount(kSoundRexDeath);
-    for (int frame = 0; frame < 30; ++frame) {
-        p1.body.frame += 0.2f;  // the down animation runs on
-        checkPlayerLife(&p1, app);
-        EXPECT_EQ(p1.body.state, kStateDown);
-        EXPECT_EQ(p1.body.life, 0.0f);
+// Zombies biting through the whole frame of play. The life rules hold a fallen
+// player at zero, restarting the down animation, for as long as the idol is
+// gone; each fall to zero screams exactly once, before, during and after a draw.
+class Screams : public Rules {
+protected:
+    static constexpr float centre(int tile) { return tile * 32.0f + 16.0f; }
+    void SetUp() override {
+        Rules::SetUp();
+        std::memset(pathStatus, 0, sizeof(pathStatus));
+        std::memset(pathLocation, 0, sizeof(pathLocation));
+        app->player1.lastBittenTime = app->player2.lastBittenTime = app->head.lastBittenTime = 0;
+        // Row 22 is open from tile 10 to 30.
+        putPlayer(app->player1, centre(12), centre(22), 0);
+        putPlayer(app->player2, centre(18), centre(22), 0);
+        putHead(centre(26), centre(22));
     }
-    EXPECT_EQ(soundPlayCount(kSoundRexDeath), screams + 1);
-    EXPECT_GT(p1.body.frame, 5.0f);
+    // A zombie in the tile next to its victim, planned toward it this very
+    // moment, so that it bites in the next frame whoever else is up or down.
+    void aimZombie(int slot, Player& victim) {
+        Enemy& e = app->enemies[slot];
+        e = Enemy{};
+        e.active = 1;
+        e.body.x = victim.body.x + 20;
+        e.body.y = victim.body.y;
+        e.body.life = 0.1f;
+        e.body.damage = 0.75f;
+        e.body.turnRate = 0.05f;
+        e.body.speed = e.body.baseSpeed = 2;
+        e.body.sprite = &app->enemySprite;
+        e.target = &victim;
+        e.pathSlot = 3 * slot;
+        e.otherPath1 = 3 * slot + 1;
+        e.otherPath2 = 3 * slot + 2;
+        e.lastPlanTime = static_cast<int>(gameTicks());
+        pathLocation[e.pathSlot] = 0;
+        pathStatus[e.pathSlot] = FindPath(e.pathSlot, static_cast<int>(e.body.x), static_cast<int>(e.body.y),
+                                          static_cast<int>(victim.body.x), static_cast<int>(victim.body.y));
+    }
+    void frame(Uint32 ms = 250) {  // by default past the spacing between two bites on one victim
+        clockAdvance(ms);
+        app->player1.body.frame = app->player2.body.frame = 2.5f;  // somewhere in the down animation
+        runFrame(app);
+    }
+    int screams(const Player& p) { return soundPlayCount(&p == &app->player1 ? kSoundRexDeath : kSoundOsricDeath); }
+};
+
+TEST_F(Screams, IdolFallingInTheFrameOfTheFallAndFallsAfterTheDraw) {
+    Player& p1 = app->player1;
+    Player& p2 = app->player2;
+    const int p1Screams = screams(p1), p2Screams = screams(p2);
+
+    // The idol and player 1 are both bitten to zero in the same frame.
+    p1.body.life = 0.75f;
+    app->head.body.life = 0.75f;
+    aimZombie(0, p1);
+    aimZombie(1, app->head);
+    frame();
+    ASSERT_EQ(app->head.body.life, 0.0f);
+    EXPECT_EQ(p1.body.life, 0.0f);
+    EXPECT_EQ(p1.body.state, kStateDown);
+    EXPECT_EQ(screams(p1), p1Screams + 1) << "bitten to zero as the idol falls";
+    EXPECT_EQ(screams(p2), p2Screams);
+
+    // Lying at zero: silent, the down animation restarted every frame.
+    for (int i = 0; i < 5; ++i) {
+        aimZombie(0, p1);
+        frame();
+        EXPECT_EQ(p1.body.frame, 0.0f) << i;
+        EXPECT_EQ(p1.body.state, kStateDown);
+    }
+    EXPECT_EQ(screams(p1), p1Screams + 1);
+
+    // Player 2, laid down by the draw, bitten from above zero to zero.
+    p2.body.life = 0.75f;
+    aimZombie(2, p2);
+    frame();
+    EXPECT_EQ(p2.body.life, 0.0f);
+    EXPECT_EQ(screams(p2), p2Screams + 1) << "bitten to zero after the draw";
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(p2.body.frame, 0.0f);
+    EXPECT_EQ(screams(p2), p2Screams + 1);
+    EXPECT_EQ(screams(p1), p1Screams + 1);
+}
+
+TEST_F(Screams, FallJustBeforeTheDrawScreamsOnce) {
+    Player& p1 = app->player1;
+    const int before = screams(p1);
+    p1.body.life = 0.75f;
+    aimZombie(0, p1);
+    frame();
+    EXPECT_EQ(screams(p1), before + 1);
+    EXPECT_EQ(p1.body.state, kStateDown);
+
+    // The idol falls the next frame, before any recovery has lifted player 1.
+    app->head.body.life = 0.75f;
+    aimZombie(1, app->head);
+    frame();
+    ASSERT_EQ(app->head.body.life, 0.0f);
+    EXPECT_EQ(p1.body.life, 0.0f);
+    EXPECT_EQ(screams(p1), before + 1);
+
+    // In a game that goes on, a player who has got up screams at the next fall.
+    freshGame(app);
+    SetUp();
+    p1.body.life = 0.75f;
+    aimZombie(0, p1);
+    frame();
+    app->enemies[0].active = 0;
+    for (int i = 0; i < 180; ++i) frame(33);
+    ASSERT_EQ(p1.body.state, kStateWalk);
+    p1.body.life = 0.75f;
+    aimZombie(0, p1);
+    frame();
+    EXPECT_EQ(screams(p1), before + 3);
 }
 
 }  // namespace
