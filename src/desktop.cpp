@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +23,30 @@ Uint32 videoFlags(ScreenMode mode) {
     if (mode == ScreenMode::FullScreen) flags |= SDL_FULLSCREEN;
     return flags;
 }
+
+// Setting the video mode releases every key in SDL's eyes, and sends a release
+// for each, though the player is still holding them. This keeps what was held
+// across it; the releases are then set aside as stale (screenSettling).
+class HeldKeysKeeper {
+public:
+    HeldKeysKeeper() : mods_(SDL_GetModState()) {
+        int count = 0;
+        const Uint8* keys = SDL_GetKeyState(&count);
+        count_ = std::min<int>(count, static_cast<int>(held_.size()));
+        std::copy(keys, keys + count_, held_.begin());
+    }
+    ~HeldKeysKeeper() {
+        int count = 0;
+        Uint8* keys = SDL_GetKeyState(&count);
+        std::copy(held_.begin(), held_.begin() + std::min(count, count_), keys);
+        SDL_SetModState(mods_);
+    }
+
+private:
+    std::array<Uint8, SDLK_LAST> held_{};
+    int count_ = 0;
+    SDLMod mods_;
+};
 
 constexpr Uint8 kFocusStates = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 
@@ -53,6 +79,7 @@ void toggleScreenMode(App* app) {
     // In place: the same screen surface, nothing else to do.
     if (fullScreenToggler(app->screen) && isFullScreen(app) != wasFull) return;
 
+    const HeldKeysKeeper keepHeldKeys;
     const ScreenMode wanted = wasFull ? ScreenMode::Windowed : ScreenMode::FullScreen;
     const ScreenMode before = wasFull ? ScreenMode::FullScreen : ScreenMode::Windowed;
     SDL_Surface* screen = openScreen(wanted);
