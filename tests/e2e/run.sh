@@ -241,12 +241,15 @@ step "ok: keys.ini has 250 lines"
 # screen (player 1 where it walked to, the arena and the heads-up display), F11 in
 # the paused menu the same menu; "resume" then goes back to that game.
 
-# Where the game's drawing window sits, for the log: classic SDL 1.2 puts it inside
-# the "Vexhollow" window when windowed and moves it to a window of its own for full
-# screen; other libraries do it their own way, so this is reported, not checked.
+# How the game's windows look, for the log: classic SDL 1.2 draws into a child of
+# the "Vexhollow" window when windowed and moves that child into a window of its
+# own for full screen; other libraries do it their own way, so this is reported,
+# not checked.
 window_report() {
-    step "$1: the drawing window is inside $(timeout 10 xwininfo -root -tree 2>/dev/null |
-        awk '/^     0x/ { top = $0 } /^        0x/ { sub(/^ +/, "", top); print top; exit }')"
+    step "$1: $(timeout 10 xwininfo -root -tree 2>/dev/null | awk '
+        /^     0x/ { top = $0; sub(/^ +/, "", top) }
+        /^        0x/ { print "drawing window inside " top; found = 1; exit }
+        END { if (!found) print "no child windows (the top-level window is drawn into)" }')"
 }
 
 step "---- started --windowed"
