@@ -3,6 +3,8 @@
 #include <SDL/SDL.h>
 
 #include "config.h"
+#include "desktop.h"
+#include "gamepad.h"
 #include "gameplay.h"
 #include "menu.h"
 #include "movement.h"
@@ -17,30 +19,67 @@ int held(const Uint8* keys, int count, int code) {
     return (code >= 0 && code < count && keys[code]) ? 1 : 0;
 }
 
+// SDL's held-key array: the one place the keyboard's held state is read.
+const Uint8* heldKeys(int* count) { return SDL_GetKeyState(count); }
+
+// After a window or full-screen switch the window system may send releases
+// for keys that are still held; they are not the player letting go (that
+// would fire a charged whip).
+bool isStaleKeyUp(int key) {
+    if (!screenSettling()) return false;
+    int count = 0;
+    const Uint8* keys = heldKeys(&count);
+    return held(keys, count, key) != 0;
+}
+
+void keyDown(App* app, int key) {
+    if (isScreenToggleKey(key)) {
+        toggleScreenMode(app);
+    } else if (app->mode == kModeMainMenu || app->mode == kModePausedMenu || app->creditsPage != 0) {
+        bindMenuKeys(app, key);
+    } else if (app->mode == kModePlaying) {
+        bindGameplayKeys(app, key);
+    }
+}
+
 }  // namespace
 
 void bindKeyboard(App* app) {
+    screenSettleStep();
+    // A focus loss that is back within the same frame is the window system
+    // shuffling windows, not the player leaving.
+    bool focusLost = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_KEYUP:
             // Releases count in menus too: an attack key confirms on its way
             // down and whips on its way up.
-            bindGameplayKeyUp(app, event.key.keysym.sym);
+            if (!isStaleKeyUp(event.key.keysym.sym)) bindGameplayKeyUp(app, event.key.keysym.sym);
             break;
         case SDL_QUIT:
             app->mode = kModeQuit;
             break;
         case SDL_KEYDOWN:
-            if (app->mode == kModeMainMenu || app->mode == kModePausedMenu || app->creditsPage != 0)
-                bindMenuKeys(app, event.key.keysym.sym);
-            else if (app->mode == kModePlaying)
-                bindGameplayKeys(app, event.key.keysym.sym);
+            keyDown(app, event.key.keysym.sym);
+            break;
+        case SDL_ACTIVEEVENT:
+            if (losesFocus(event.active) && !screenSettling()) focusLost = true;
+            if (gainsFocus(event.active)) focusLost = false;
+            break;
+        case SDL_JOYAXISMOTION:
+        case SDL_JOYHATMOTION:
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            gamepadEvent(app, event);
             break;
         default:
             break;
         }
     }
+    // Leaving the window in play pauses exactly as Escape does, so nobody is
+    // bitten to death while away.
+    if (focusLost && app->mode == kModePlaying && app->creditsPage == 0) bindGameplayKeys(app, SDLK_ESCAPE);
     // Judged after the events: a frame that paused or quit polls nothing.
     if (app->mode == kModePlaying) bindGameplayKeystate(app);
 }
@@ -65,11 +104,16 @@ void bindGameplayKeyUp(App* app, int key) {
 
 void bindGameplayKeystate(App* app) {
     int count = 0;
-    const Uint8* keys = SDL_GetKeyState(&count);
-    if (held(keys, count, keybind[5])) keyActions.charge(app, &app->player1);
-    if (held(keys, count, keybind[11])) keyActions.charge(app, &app->player2);
-    keyActions.move(app, &app->player1, held(keys, count, keybind[1]), held(keys, count, keybind[4]),
-                    held(keys, count, keybind[2]), held(keys, count, keybind[3]), 0);
-    keyActions.move(app, &app->player2, held(keys, count, keybind[7]), held(keys, count, keybind[10]),
-                    held(keys, count, keybind[8]), held(keys, count, keybind[9]), 0);
+    const Uint8* keys = heldKeys(&count);
+    // Keyboard and pads work together: a player's pad adds to their keys.
+    const PadHeld pad1 = gamepadHeld(1);
+    const PadHeld pad2 = gamepadHeld(2);
+    if (held(keys, count, keybind[5]) || pad1.attack) keyActions.charge(app, &app->player1);
+    if (held(keys, count, keybind[11]) || pad2.attack) keyActions.charge(app, &app->player2);
+    keyActions.move(app, &app->player1, held(keys, count, keybind[1]) | pad1.up,
+                    held(keys, count, keybind[4]) | pad1.right, held(keys, count, keybind[2]) | pad1.down,
+                    held(keys, count, keybind[3]) | pad1.left, 0);
+    keyActions.move(app, &app->player2, held(keys, count, keybind[7]) | pad2.up,
+                    held(keys, count, keybind[10]) | pad2.right, held(keys, count, keybind[8]) | pad2.down,
+                    held(keys, count, keybind[9]) | pad2.left, 0);
 }

@@ -135,23 +135,29 @@ void renderCredits(App* app) {
     if (app->creditsPage == 4) blitPictureAt(app->sponsorImage, screen, 220, 250);
 }
 
+void menuUp(App* app) {
+    // "resume" only exists in the paused menu.
+    const int lowest = app->mode == kModePausedMenu ? 0 : 1;
+    if (app->menuSelection > lowest) app->menuSelection--;
+}
+
+void menuDown(App* app) {
+    if (app->menuSelection <= 2) app->menuSelection++;
+}
+
+void menuConfirm(App* app) {
+    if (app->creditsPage == 4)
+        app->creditsPage = 0;
+    else if (app->creditsPage == 0)
+        chooseMenu(app, app->menuSelection);
+    else
+        app->creditsPage++;
+}
+
 void bindMenuKeys(App* app, int key) {
-    if (isAny(key, keybind[1], keybind[7], SDLK_UP)) {
-        // "resume" only exists in the paused menu.
-        const int lowest = app->mode == kModePausedMenu ? 0 : 1;
-        if (app->menuSelection > lowest) app->menuSelection--;
-    }
-    if (isAny(key, keybind[2], keybind[8], SDLK_DOWN)) {
-        if (app->menuSelection <= 2) app->menuSelection++;
-    }
-    if (isAny(key, keybind[5], keybind[11], SDLK_RETURN) || key == SDLK_SPACE) {
-        if (app->creditsPage == 4)
-            app->creditsPage = 0;
-        else if (app->creditsPage == 0)
-            chooseMenu(app, app->menuSelection);
-        else
-            app->creditsPage++;
-    }
+    if (isAny(key, keybind[1], keybind[7], SDLK_UP)) menuUp(app);
+    if (isAny(key, keybind[2], keybind[8], SDLK_DOWN)) menuDown(app);
+    if (isAny(key, keybind[5], keybind[11], SDLK_RETURN) || key == SDLK_SPACE) menuConfirm(app);
 }
 
 void chooseMenu(App* app, int item) {

@@ -106,6 +106,9 @@ std::string usageText(const char* programName) {
         "  attack / charge  Left Alt                Right Shift\n"
         "  pause            Escape                  Escape\n"
         "F11 switches between a window and full screen.\n"
+        "Gamepads: the d-pad or the left stick moves, a face button attacks (hold to\n"
+        "charge), Start pauses. One pad plays player 2; with two, the first plays\n"
+        "player 1 and the second player 2. Plug them in before starting the game.\n"
         "\n"
         "The keys live in keys.ini in the directory the game is started from; the\n"
         "first start writes it with the built-in keys and every key name it accepts.\n";

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include <SDL/SDL_image.h>
 
+#include "desktop.h"
 #include "font.h"
 #include "gameplay.h"
 #include "resources.h"
@@ -68,17 +70,13 @@ void hintText(App* app, int x, int y, const char* text, int points, const unsign
 
 }  // namespace
 
-void renderInit(App* app) {
-    app->screen = SDL_SetVideoMode(kScreenW, kScreenH, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
+void renderInit(App* app, ScreenMode mode) {
+    app->screen = openScreen(mode);
     if (!app->screen) {
         fprintf(stderr, "Vexhollow: cannot set the 1024x768 video mode: %s\n", SDL_GetError());
         exit(1);
     }
-    // The window system keeps its own copy of the icon.
-    SDL_Surface* icon = loadEmbeddedImage(icon_png, icon_png_len, "icon_png");
-    SDL_WM_SetIcon(icon, nullptr);
-    SDL_FreeSurface(icon);
-    SDL_WM_SetCaption("Vexhollow", "Vexhollow");
+    nameWindow();
 
     app->bloodImage = loadPicture(blood_png, blood_png_len, "blood_png");
     app->logoImage = loadPicture(logo_png, logo_png_len, "logo_png");
@@ -106,6 +104,21 @@ void renderInit(App* app) {
     app->player2.special.sprite = &app->player2.specialSprite;
     sprite_init(&app->player1.specialSprite, 0, 0, 32, 32, 3, power_png, power_png_len);
     app->player1.special.sprite = &app->player1.specialSprite;
+}
+
+// Every picture renderInit and loadMap keep in the screen's format, converted
+// to the format of a new screen. Converted, never decoded again: the arena
+// picture carries this game's blood.
+void refitDisplaySurfaces(App* app) {
+    for (SDL_Surface** opaque : {&app->mapImage, &app->sponsorImage})
+        if (*opaque) *opaque = toDisplayFormat(*opaque);
+    for (SDL_Surface** picture :
+         {&app->bloodImage, &app->logoImage, &app->menuPicture, &app->heartFull, &app->heartQuarter,
+          &app->heartHalf, &app->heartThreeQuarters, &app->heartEmpty, &app->chargeBarImage})
+        if (*picture) *picture = withDisplayAlpha(*picture);
+    for (Sprite* sprite : {&app->player1.sprite, &app->player2.sprite, &app->enemySprite, &app->head.sprite,
+                           &app->player1.specialSprite, &app->player2.specialSprite})
+        sprite_refit_display(sprite);
 }
 
 void renderTerminate(App*) {}

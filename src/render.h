@@ -2,9 +2,13 @@
 #pragma once
 
 #include "app.h"
+#include "options.h"
 
-void renderInit(App* app);
+void renderInit(App* app, ScreenMode mode = ScreenMode::FullScreen);
 void renderTerminate(App* app);
+// After the video mode was set again: converts every picture kept in the
+// screen's format to the new screen's format, keeping its pixels.
+void refitDisplaySurfaces(App* app);
 
 void renderBody(App* app, Body* b);
 void renderPlayer(App* app, Player* p);

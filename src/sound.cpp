@@ -16,6 +16,12 @@ Mix_Chunk* wave_ptr[3];
 const unsigned char* lastMusic;
 Mix_Music* music;
 
+void muteSound() {
+    // The mixer runs as always into SDL's dummy audio driver: nothing is
+    // heard and no sound device is needed.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 void soundInit() {
     // 4046, not 4096: the chunk size the game has always asked for.
     if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4046) != 0) {

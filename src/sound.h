@@ -15,6 +15,8 @@ extern const unsigned char* lastMusic;
 extern Mix_Music* music;
 
 void soundInit();
+// Before soundInit: play without sound (--mute).
+void muteSound();
 void loadSFX();
 void playMusic(const unsigned char* bytes, int length, int loops);
 

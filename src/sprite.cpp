@@ -188,6 +188,15 @@ void sprite_gen_rotation(Sprite* sprite) {
     measureCells(sprite);
 }
 
+void sprite_refit_display(Sprite* sprite) {
+    if (!sprite->sheet) return;
+    SDL_Surface* sheet = sheetForDisplay(sprite->sheet);
+    if (sheet == sprite->sheet) return;
+    SDL_SetAlpha(sheet, SDL_SRCALPHA, 255);
+    sprite->sheet = sheet;
+    measureCells(sprite);
+}
+
 void sprite_rotated_rect(const Sprite* sprite, int row, int frame, int angle, SDL_Rect* rect) {
     // Headings in play stay within (0, 360]; anything far below that is folded
     // into a turn first so the cell always lies inside the sheet.

@@ -6,6 +6,9 @@
 void sprite_init(Sprite* sprite, int x0, int y0, int frameW, int frameH, int frameCount,
                  const unsigned char* bytes, int length);
 void sprite_gen_rotation(Sprite* sprite);
+// After the video mode was set again: the sheet in the new screen's alpha
+// format (converted only when the layout differs), its pixels unchanged.
+void sprite_refit_display(Sprite* sprite);
 void sprite_rotated_rect(const Sprite* sprite, int row, int frame, int angle, SDL_Rect* rect);
 
 // Copies one cell (as given by sprite_rotated_rect) to target with the cell's

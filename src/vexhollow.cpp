@@ -9,6 +9,7 @@
 
 #include "config.h"
 #include "font.h"
+#include "gamepad.h"
 #include "gameplay.h"
 #include "keyboard.h"
 #include "menu.h"
@@ -191,14 +192,17 @@ double msSince(SteadyClock::time_point start) {
 }
 }  // namespace
 
-int startUp(App* app, StartupTimes* times) {
+int startUp(App* app, StartupTimes* times, const Options* options) {
     StartupTimes ignored{};
     if (!times) times = &ignored;
+    const Options defaults;
+    if (!options) options = &defaults;
+    if (options->mute) muteSound();
     auto phase = SteadyClock::now();
     appInit(app);
     times->audioMs = msSince(phase);
     phase = SteadyClock::now();
-    renderInit(app);
+    renderInit(app, options->screen);
     times->videoAndPicturesMs = msSince(phase);
     phase = SteadyClock::now();
     gameInit(app);
@@ -213,6 +217,7 @@ int startUp(App* app, StartupTimes* times) {
     init_font();
     times->fontsMs = msSince(phase);
     if (SDL_Init(SDL_INIT_EVERYTHING) < 0) return 1;
+    gamepadInit();
     return 0;
 }
 
@@ -223,7 +228,7 @@ int SDL_main(int argc, char** argv) {
     // The record is large (a thousand zombie slots and a dozen grids), so it
     // lives in static storage; it is still this function's for the whole run.
     static App app;
-    if (startUp(&app, nullptr) != 0) return 1;
+    if (startUp(&app, nullptr, &options) != 0) return 1;
     while (app.mode != kModeQuit) handleDelay(runFrame(&app));
     renderTerminate(&app);
     return 0;

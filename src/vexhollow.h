@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app.h"
+#include "options.h"
 
 constexpr int kFrameMs = 33;
 
@@ -18,7 +19,8 @@ struct StartupTimes {
 };
 
 // Everything SDL_main does before its first frame; returns 1 when SDL cannot start.
-int startUp(App* app, StartupTimes* times);
+// Without options: full screen, with sound.
+int startUp(App* app, StartupTimes* times, const Options* options = nullptr);
 void appInit(App* app);
 void gameInit(App* app);
 void loadMap(App* app);

@@ -28,5 +28,16 @@ expect "no audio device" 1 out "Unable to open audio!" SDL_VIDEODRIVER=dummy SDL
 expect "no video mode" 1 err "cannot set the 1024x768 video mode" SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy
 [ ! -e keys.ini ] || { echo "FAIL: a failed start wrote keys.ini"; failures=$((failures + 1)); }
 
-echo "$((2 - failures)) passed, $failures failed"
+# --mute needs no sound device: the game starts (it writes keys.ini after the
+# sound, the screen and the first game are up) and plays until stopped here.
+timeout 5 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-driver "$game" --mute >out.txt 2>err.txt
+got=$?
+if [ "$got" != 124 ] || [ ! -e keys.ini ] || grep -qF "Unable to open audio!" out.txt; then
+    echo "FAIL --mute without a sound device: status $got, output:"; cat out.txt err.txt
+    failures=$((failures + 1))
+else
+    echo "ok   --mute without a sound device"
+fi
+
+echo "$((3 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <unistd.h>
 
 #include "font.h"
@@ -48,6 +49,17 @@ void freshGame(App* app, Uint32 now, unsigned seed) {
     gameInit(app);
 }
 
+void identicalStart(App* app) {
+    freshGame(app);
+    app->head.body.frame = 0;
+    app->head.body.state = kStateWalk;
+    for (Player* p : {&app->player1, &app->player2}) {
+        Sprite* sprite = p->special.sprite;
+        p->special = Body{};
+        p->special.sprite = sprite;
+    }
+}
+
 void GameTest::SetUp() {
     app = testApp();
     freshGame(app);
@@ -68,6 +80,28 @@ TempDir::~TempDir() {
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
+}
+
+void runFrames(App* app, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        runFrame(app);
+        clockAdvance(33);
+    }
+}
+
+std::string gameDigest(const App* app) {
+    std::ostringstream out;
+    out << "mode " << app->mode << " selection " << app->menuSelection << " credits " << app->creditsPage;
+    for (const Player* p : {&app->player1, &app->player2, &app->head}) {
+        const Body& b = p->body;
+        out << " | " << b.x << "," << b.y << " angle " << b.angle << " state " << b.state << " frame "
+            << b.frame << " life " << b.life << " charge " << p->charge << " carrying " << p->carrying
+            << " special " << p->special.state;
+    }
+    int zombies = 0;
+    for (const Enemy& e : app->enemies) zombies += e.active;
+    out << " | zombies " << zombies << " wave " << app->currentWave;
+    return out.str();
 }
 
 void readPixel(SDL_Surface* s, int x, int y, Uint8* r, Uint8* g, Uint8* b) {

@@ -14,6 +14,10 @@ App* testApp();
 // Starts a fresh game at a pinned clock with a fixed random seed.
 void freshGame(App* app, Uint32 now = 100000, unsigned seed = 1);
 
+// freshGame, and also what a new game leaves as it was (the idol's animation,
+// the special projectiles) put back, so that two runs start alike.
+void identicalStart(App* app);
+
 // A fixture for tests that play: pinned clock, fixed seed, a new game.
 class GameTest : public ::testing::Test {
 protected:
@@ -34,6 +38,14 @@ private:
     std::string path_;
     std::string oldCwd_;
 };
+
+// Frames through the real frame function, the pinned clock advanced 33 ms after each.
+void runFrames(App* app, int frames);
+
+// What a player could see or feel of the game, as one line, so two runs can be
+// compared: mode, menu, credits page, both players (position, heading, state,
+// frame, life, charge, carrying), the idol, the zombies out and the wave.
+std::string gameDigest(const App* app);
 
 // Reads the pixel at (x, y) of a surface as r, g, b.
 void readPixel(SDL_Surface* s, int x, int y, Uint8* r, Uint8* g, Uint8* b);

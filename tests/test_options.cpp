@@ -78,7 +78,7 @@ TEST(Options, ValuesReachTheRecord) {
 TEST(Options, UsageNamesEveryOptionAndTheKeyFile) {
     const std::string usage = usageText("vexhollow");
     for (const char* word : {"--windowed", "--fullscreen", "--mute", "--record", "--play",
-                             "--headless", "--help", "--version", "keys.ini", "F11"})
+                             "--headless", "--help", "--version", "keys.ini", "F11", "Gamepads"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(versionText().rfind("Vexhollow ", 0), 0u);
 }

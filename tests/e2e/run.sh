@@ -59,7 +59,7 @@ trap 'exit 1' INT TERM
 # ---- the X server ------------------------------------------------------------
 
 # Xvfb picks a free display itself and tells us its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
 deadline=$((SECONDS + TIMEOUT))
 until [ -s "$WORK/display" ]; do
@@ -235,6 +235,81 @@ step "ok: exit status 0"
 lines=$(wc -l <"$WORK/keys.ini")
 [ "$lines" -eq 250 ] || fail "keys.ini has $lines lines, not 250"
 step "ok: keys.ini has 250 lines"
+
+# ==== a window, and F11 ==============================================================
+# The game again, started --windowed. F11 in play must leave the same game on the
+# screen (player 1 where it walked to, the arena and the heads-up display), F11 in
+# the paused menu the same menu; "resume" then goes back to that game.
+
+# How the game's windows look, for the log: classic SDL 1.2 draws into a child of
+# the "Vexhollow" window when windowed and moves that child into a window of its
+# own for full screen; other libraries do it their own way, so this is reported,
+# not checked.
+window_report() {
+    step "$1: $(timeout 10 xwininfo -root -tree 2>/dev/null | awk '
+        /^     0x/ { top = $0; sub(/^ +/, "", top) }
+        /^        0x/ { print "drawing window inside " top; found = 1; exit }
+        END { if (!found) print "no child windows (the top-level window is drawn into)" }')"
+}
+
+step "---- started --windowed"
+SDL_AUDIODRIVER=dummy "$GAME" --windowed >"$WORK/game-windowed.log" 2>&1 &
+GAME_PID=$!
+timeout "$TIMEOUT" xdotool search --sync --name '^Vexhollow$' >/dev/null ||
+    fail "no Vexhollow window within ${TIMEOUT}s of --windowed"
+EXTRA=(350); wait_for windowed-menu is_main_menu
+window_report "windowed"
+
+key Return
+EXTRA=(); wait_for windowed-game not_menu
+# The first zombies come 5 s after the new game: walk, F11 and both screenshots
+# are done before, with no waiting loop in between.
+timeout 5 xdotool keydown d && sleep 0.8 && timeout 5 xdotool keyup d || fail "xdotool could not hold d"
+sleep 0.2
+shot before-f11 || fail "no screenshot"
+key F11
+sleep 0.5
+shot after-f11 || fail "no screenshot"
+is_game_frame "$WORK/before-f11.png" || fail "no frame of play in the window (before-f11.png)"
+east_before=$(differing "$WORK/before-f11.png" "$ARENA" 144 624 256 64)
+[ "$east_before" -gt 100 ] || fail "player 1 is not east of its home tile after walking (before-f11.png)"
+if ! is_game_frame "$WORK/after-f11.png"; then
+    EXTRA=(); wait_for after-f11-again is_game_frame
+    cp "$WORK/after-f11-again.png" "$WORK/after-f11.png"
+fi
+window_report "after F11 in play"
+# Player 1 stands about 60 px east of its home tile centre (112, 656).
+moved=$(differing "$WORK/before-f11.png" "$WORK/after-f11.png" 128 608 128 96)
+home_after=$(differing "$WORK/after-f11.png" "$ARENA" 96 640 32 32)
+step "around player 1, pixels that changed over F11: $moved; off the arena on its home tile: $home_after"
+[ "$moved" -lt 50 ] || fail "player 1 is not as it was before F11 (before-f11.png, after-f11.png)"
+[ "$home_after" -lt $((east_before / 3)) ] || fail "player 1 is back on its home tile after F11"
+
+key Escape
+EXTRA=(200); wait_for paused-before-f11 is_paused_menu
+key F11
+wait_for paused-after-f11 is_paused_menu
+window_report "after F11 in the paused menu"
+key Return
+EXTRA=(); wait_for resumed is_game_frame
+[ "$(differing "$WORK/resumed.png" "$ARENA" 144 624 256 64)" -gt 100 ] ||
+    fail "after resuming, player 1 is not where it walked to (resumed.png)"
+step "ok: the same game after F11 in play and in the paused menu"
+
+key Escape
+EXTRA=(200); wait_for paused-to-exit is_paused_menu
+key Down Down Down Return
+deadline=$((SECONDS + TIMEOUT))
+while kill -0 "$GAME_PID" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the windowed game did not end within ${TIMEOUT}s of \"exit\""
+    sleep 0.1
+done
+wait "$GAME_PID"
+status=$?
+GAME_PID=""
+[ "$status" -eq 0 ] || fail "the windowed game ended with status $status"
+step "ok: windowed game exit status 0"
+
 if [ -n "${E2E_KEEP:-}" ]; then
     mkdir -p "$E2E_KEEP" && cp "$WORK"/*.png "$E2E_KEEP"/ && step "screenshots kept in $E2E_KEEP"
 fi
