@@ -217,3 +217,5 @@ void sprite_draw_cell(const Sprite* sprite, const SDL_Rect* cell, SDL_Surface* t
     }
     SDL_BlitSurface(sprite->sheet, &from, target, &at);
 }
+
+void sprite_sheets_finish() {}

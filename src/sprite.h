@@ -12,3 +12,6 @@ void sprite_rotated_rect(const Sprite* sprite, int row, int frame, int angle, SD
 // top-left corner at (x, y), blended by the sheet's alpha. Only the part of
 // the cell that holds visible pixels is copied; the picture is the same.
 void sprite_draw_cell(const Sprite* sprite, const SDL_Rect* cell, SDL_Surface* target, int x, int y);
+
+// Waits until every sheet being built in the background is ready to draw.
+void sprite_sheets_finish();
