@@ -108,13 +108,17 @@ void renderInit(App* app) {
     app->player1.special.sprite = &app->player1.specialSprite;
 }
 
-void renderTerminate(App*) {}
+// Builders still at work are waited for, so none outlives the game's data.
+void renderTerminate(App*) { sprite_sheets_finish(); }
 
 // ---- bodies ----------------------------------------------------------------
 
 void renderBody(App* app, Body* b) {
     const Sprite* s = b->sprite;
-    if (!s || !s->sheet) return;
+    if (!s) return;
+    // The first body drawn after start-up may find its sheet still being built.
+    if (!s->sheet) sprite_sheets_finish();
+    if (!s->sheet) return;
     SDL_Rect cell;
     sprite_rotated_rect(s, b->state, static_cast<int>(b->frame), static_cast<int>(b->angle), &cell);
     // Centred on the body; the half cell is an integer, the rest float.

@@ -16,6 +16,7 @@
 #include "render.h"
 #include "resources.h"
 #include "sound.h"
+#include "sprite.h"
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -196,7 +197,11 @@ int startUp(App* app, StartupTimes* times) {
     appInit(app);
     times->audioMs = msSince(phase);
     phase = SteadyClock::now();
+    // The rotated sheets are built while the menu shows; the first body
+    // drawn waits for them if they are not done.
+    sprite_build_in_background(true);
     renderInit(app);
+    sprite_build_in_background(false);
     times->videoAndPicturesMs = msSince(phase);
     phase = SteadyClock::now();
     gameInit(app);
