@@ -32,88 +32,39 @@ inline bool onMap(int x, int y) { return x >= 0 && x < kMapWidth && y >= 0 && y 
 
 inline int absInt(int v) { return v < 0 ? -v : v; }
 
-// The search works on padded copies of the grids: one border cell around the
-// map, marked as wall, so a neighbour off the map is skipped by the same test
-// as a wall (both are simply not entered) and no bounds checks are needed.
-// Cells are numbered column by column, as the grids are indexed [x][y].
-constexpr int kStride = kMapHeight + 2;                  // rows -1 .. 24
-constexpr int kPaddedCells = (kMapWidth + 2) * kStride;  // columns -1 .. 32
-constexpr int kItems = kMapWidth * kMapHeight + 2;
+// Heap position of each open item, kept in step with openList so an improved
+// item is found at once instead of by scanning the heap.
+int heapPos[kMapWidth * kMapHeight + 2];
+int openItem[kMapWidth][kMapHeight];  // item id of each open cell
 
-inline int cellAt(int x, int y) { return (x + 1) * kStride + (y + 1); }
-inline int cellX(int c) { return c / kStride - 1; }
-inline int cellY(int c) { return c % kStride - 1; }
-
-int walk[kPaddedCells];    // walkability, with the border as wall
-int marker[kPaddedCells];  // list markers, as whichList
-int g[kPaddedCells];       // as Gcost
-int parentOf[kPaddedCells];
-int itemOf[kPaddedCells];  // open item id of each open cell
-
-int itemCell[kItems];  // cell of each open item id
-int heapF[kItems];     // Fcost of the item at each heap position (openList)
-int heapPos[kItems];   // heap position of each open item id
-
-void copyWalkability() {
-    static bool bordered = false;
-    if (!bordered) {
-        for (int& w : walk) w = kWall;
-        bordered = true;
-    }
-    for (int x = 0; x < kMapWidth; ++x) std::memcpy(&walk[cellAt(x, 0)], walkability[x], sizeof(walkability[x]));
-}
-
-inline void placeEntry(int m, int item, int f) {
-    openList[m] = item;
-    heapF[m] = f;
-    heapPos[item] = m;
-}
-
-// Bubbles the entry at m up. A new item climbs past equal costs (orTies);
-// an improved one only past strictly larger ones.
-inline void bubbleUp(int m, bool orTies) {
-    const int item = openList[m];
-    const int f = heapF[m];
-    while (m != 1 && (orTies ? f <= heapF[m / 2] : f < heapF[m / 2])) {
-        placeEntry(m, openList[m / 2], heapF[m / 2]);
-        m /= 2;
-    }
-    placeEntry(m, item, f);
+inline void swapEntries(int a, int b) {
+    const int t = openList[a];
+    openList[a] = openList[b];
+    openList[b] = t;
+    heapPos[openList[a]] = a;
+    heapPos[t] = b;
 }
 
 // Takes the top item off the heap and restores the heap below it. Ties move
 // down, and toward the second child.
 inline void popTop(int& count) {
-    const int item = openList[count];
-    const int f = heapF[count];
+    openList[1] = openList[count];
+    heapPos[openList[1]] = 1;
     --count;
     int u = 1;
     for (;;) {
         int v = u;
-        int fv = f;
         const int c1 = 2 * u;
         if (c1 + 1 <= count) {
-            if (fv >= heapF[c1]) v = c1, fv = heapF[c1];
-            if (fv >= heapF[c1 + 1]) v = c1 + 1;
+            if (Fcost[openList[u]] >= Fcost[openList[c1]]) v = c1;
+            if (Fcost[openList[v]] >= Fcost[openList[c1 + 1]]) v = c1 + 1;
         } else if (c1 <= count) {
-            if (fv >= heapF[c1]) v = c1;
+            if (Fcost[openList[u]] >= Fcost[openList[c1]]) v = c1;
         }
-        if (v == u) break;
-        placeEntry(u, openList[v], heapF[v]);
+        if (v == u) return;
+        swapEntries(u, v);
         u = v;
     }
-    placeEntry(u, item, f);
-}
-
-// The globals describe the last search as before: markers and costs of every
-// cell it touched (the start and each opened cell), parents of the opened ones.
-void publishCell(int c, bool withParent) {
-    const int x = cellX(c), y = cellY(c);
-    whichList[x][y] = marker[c];
-    Gcost[x][y] = g[c];
-    if (!withParent) return;
-    parentX[x][y] = cellX(parentOf[c]);
-    parentY[x][y] = cellY(parentOf[c]);
 }
 
 }  // namespace
@@ -141,7 +92,6 @@ int FindPath(int id, int startingX, int startingY, int targetX, int targetY) {
     // the counter runs high.
     if (onClosedList > kMarkerLimit) {
         std::memset(whichList, 0, sizeof(whichList));
-        std::memset(marker, 0, sizeof(marker));
         onClosedList = 10;
     }
     onClosedList += 2;
@@ -150,90 +100,87 @@ int FindPath(int id, int startingX, int startingY, int targetX, int targetY) {
 
     pathLength[id] = 0;
     pathLocation[id] = 0;
-    copyWalkability();
-    const int startCell = cellAt(startCellX, startCellY);
-    const int targetCell = cellAt(targetCellX, targetCellY);
-    g[startCell] = 0;
-    parentOf[startCell] = startCell;  // never read: the walk back stops here
+    Gcost[startCellX][startCellY] = 0;
 
     int count = 1;
     int lastId = 0;
-    itemCell[1] = startCell;
+    openList[1] = 1;
     openX[1] = startCellX;
     openY[1] = startCellY;
-    placeEntry(1, 1, 0);
 
-    // Neighbours in the order the ties depend on: rows outer, columns inner.
-    constexpr int kAround[8] = {-kStride - 1, -1, kStride - 1, -kStride, kStride, -kStride + 1, 1, kStride + 1};
-    constexpr bool kDiagonal[8] = {true, false, true, false, false, true, false, true};
-    // For a diagonal neighbour (a, b): the offsets of (a, py) and of (px, b).
-    constexpr int kSideways[8] = {-kStride, 0, kStride, 0, 0, -kStride, 0, kStride};
-    constexpr int kUpDown[8] = {-1, 0, -1, 0, 0, 1, 0, 1};
-    int result = kPathFound;
     for (;;) {
-        const int parent = itemCell[openList[1]];
-        marker[parent] = closed;
+        const int top = openList[1];
+        const int px = openX[top];
+        const int py = openY[top];
+        whichList[px][py] = closed;
         popTop(count);
-        const int parentG = g[parent];
+        const int parentG = Gcost[px][py];
 
-        for (int n = 0; n < 8; ++n) {
-            const int c = parent + kAround[n];
-            if (marker[c] == closed) continue;
-            const int w = walk[c];
-            if (w == kWall) continue;
-            int base = 10;
-            if (kDiagonal[n]) {
-                // No cutting past the corner of a wall: (a, py) and (px, b).
-                if (walk[parent + kSideways[n]] == kWall || walk[parent + kUpDown[n]] == kWall) continue;
-                base = 14;
-            }
-            const int cost = parentG + (w == 0 ? base : base * w);
+        for (int b = py - 1; b <= py + 1; ++b) {
+            if (b < 0 || b >= kMapHeight) continue;
+            for (int a = px - 1; a <= px + 1; ++a) {
+                if (a < 0 || a >= kMapWidth) continue;
+                if (whichList[a][b] == closed) continue;
+                const int walk = walkability[a][b];
+                if (walk == kWall) continue;
+                const bool diagonal = a != px && b != py;
+                // No cutting past the corner of a wall.
+                if (diagonal && (walkability[a][py] == kWall || walkability[px][b] == kWall)) continue;
+                const int base = diagonal ? 14 : 10;
+                const int g = parentG + (walk == 0 ? base : base * walk);
 
-            if (marker[c] != open) {
-                const int item = ++lastId;
-                const int m = ++count;
-                const int a = cellX(c), b = cellY(c);
-                itemCell[item] = c;
-                openX[item] = a;
-                openY[item] = b;
-                g[c] = cost;
-                const int h = 10 * (absInt(a - targetCellX) + absInt(b - targetCellY));
-                Hcost[item] = h;
-                Fcost[item] = cost + h;
-                parentOf[c] = parent;
-                openList[m] = item;
-                heapF[m] = cost + h;
-                bubbleUp(m, true);
-                marker[c] = open;
-                itemOf[c] = item;
-            } else if (cost < g[c]) {
-                parentOf[c] = parent;
-                g[c] = cost;
-                // The open cell's item is the one heap entry at that cell.
-                const int item = itemOf[c];
-                const int m = heapPos[item];
-                Fcost[item] = cost + Hcost[item];
-                heapF[m] = Fcost[item];
-                bubbleUp(m, false);
+                if (whichList[a][b] != open) {
+                    ++lastId;
+                    int m = ++count;
+                    openList[m] = lastId;
+                    heapPos[lastId] = m;
+                    openX[lastId] = a;
+                    openY[lastId] = b;
+                    Gcost[a][b] = g;
+                    const int h = 10 * (absInt(a - targetCellX) + absInt(b - targetCellY));
+                    Hcost[lastId] = h;
+                    const int f = g + h;
+                    Fcost[lastId] = f;
+                    parentX[a][b] = px;
+                    parentY[a][b] = py;
+                    // A new item climbs past equal costs.
+                    while (m != 1 && f <= Fcost[openList[m / 2]]) {
+                        swapEntries(m, m / 2);
+                        m /= 2;
+                    }
+                    whichList[a][b] = open;
+                    openItem[a][b] = lastId;
+                } else if (g < Gcost[a][b]) {
+                    parentX[a][b] = px;
+                    parentY[a][b] = py;
+                    Gcost[a][b] = g;
+                    // The open cell's item is the one heap entry at (a, b).
+                    const int item = openItem[a][b];
+                    int m = heapPos[item];
+                    const int f = g + Hcost[item];
+                    Fcost[item] = f;
+                    // An improved item climbs only past strictly larger costs.
+                    while (m != 1 && f < Fcost[openList[m / 2]]) {
+                        swapEntries(m, m / 2);
+                        m /= 2;
+                    }
+                }
             }
         }
 
-        if (marker[targetCell] == open) break;
-        if (count == 0) {
-            result = kPathNonexistent;
-            break;
-        }
+        if (whichList[targetCellX][targetCellY] == open) break;
+        if (count == 0) return kPathNonexistent;
     }
-
-    publishCell(startCell, false);
-    for (int item = 1; item <= lastId; ++item) publishCell(itemCell[item], true);
-    if (result != kPathFound) return result;
 
     // Count the steps back from the target; the chain always ends at the start
     // within one step per map cell.
     int length = 0;
-    for (int c = targetCell; c != startCell; c = parentOf[c])
+    for (int x = targetCellX, y = targetCellY; x != startCellX || y != startCellY;) {
+        const int nx = parentX[x][y];
+        y = parentY[x][y];
+        x = nx;
         if (++length > kMapWidth * kMapHeight) return kPathNonexistent;
+    }
     pathLength[id] = length;
 
     if (length > kPathBankPairs) {
@@ -243,11 +190,14 @@ int FindPath(int id, int startingX, int startingY, int targetX, int targetY) {
     }
 
     int* bank = pathBank[id];
-    int c = targetCell;
+    int x = targetCellX;
+    int y = targetCellY;
     for (int step = length - 1; step >= 0; --step) {
-        bank[2 * step] = cellX(c);
-        bank[2 * step + 1] = cellY(c);
-        c = parentOf[c];
+        bank[2 * step] = x;
+        bank[2 * step + 1] = y;
+        const int nx = parentX[x][y];
+        y = parentY[x][y];
+        x = nx;
     }
 
     ReadPath(id, startingX, startingY, 1);
