@@ -32,8 +32,10 @@ SDL_Surface* withDisplayAlpha(SDL_Surface* image) {
     SDL_Surface* converted = SDL_DisplayFormatAlpha(image);
     if (!converted) return image;
     SDL_FreeSurface(image);
-    // Plain per-pixel blending: keeps every blended pixel exactly as before.
-    SDL_SetAlpha(converted, SDL_SRCALPHA, 255);
+    // Per-pixel blending, run-length encoded: transparent runs are skipped and
+    // opaque ones copied, and on the 32-bit screen the translucent pixels blend
+    // to exactly the same colours as without the encoding.
+    SDL_SetAlpha(converted, SDL_SRCALPHA | SDL_RLEACCEL, 255);
     return converted;
 }
 
@@ -274,6 +276,18 @@ void renderLifeBars(App* app) {
 }
 
 // ---- pictures ----------------------------------------------------------------
+
+void clearScreen(App* app) { SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 64, 64, 64)); }
+
+bool arenaCoversScreen(const App* app) {
+    const SDL_Surface* map = app->mapImage;
+    const SDL_Surface* screen = app->screen;
+    if (!map || !screen) return false;
+    // Through alpha or a colour key the grey would show.
+    if ((map->flags & SDL_SRCCOLORKEY) || map->format->Amask) return false;
+    if ((map->flags & SDL_SRCALPHA) && map->format->alpha != SDL_ALPHA_OPAQUE) return false;
+    return map->w >= screen->w && map->h >= screen->h;
+}
 
 SDL_Surface* toDisplayFormat(SDL_Surface* image) {
     if (!SDL_GetVideoSurface()) return image;

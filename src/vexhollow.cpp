@@ -155,12 +155,18 @@ int runFrame(App* app, FramePhases* phases) {
     if (phases) *phases = FramePhases{};
     PhaseTimer timer(phases);
     const int frameStart = static_cast<int>(gameTicks());
-    SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 64, 64, 64));
+    // In play the opaque arena picture is copied over the whole screen before
+    // anything else is drawn, so the grey under it would never be seen.
+    const bool arenaHidesGrey = app->mode == kModePlaying && app->creditsPage == 0 && arenaCoversScreen(app);
+    if (!arenaHidesGrey) clearScreen(app);
     timer.lap(&FramePhases::drawMs);
     movePrepare(app);
     timer.lap(&FramePhases::gridsMs);
     bindKeyboard(app);
     timer.lap(&FramePhases::inputMs);
+    // A key that left play this frame: nothing has been drawn since, so the
+    // grey comes now instead.
+    if (arenaHidesGrey && !(app->mode == kModePlaying && app->creditsPage == 0)) clearScreen(app);
     if (app->creditsPage != 0) {
         renderCredits(app);
     } else if (app->mode == kModeMainMenu || app->mode == kModePausedMenu) {

@@ -1,0 +1,123 @@
+// The short cuts that make frames and start-up cheaper change nothing the
+// players see: sheets built in the background, rendered texts kept, the grey
+// left out under the arena.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "font.h"
+#include "render.h"
+#include "resources.h"
+#include "sprite.h"
+#include "support.h"
+#include "textcache.h"
+#include "vexhollow.h"
+
+namespace {
+
+bool samePixels(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h || a->format->BytesPerPixel != b->format->BytesPerPixel) return false;
+    SDL_LockSurface(a);
+    SDL_LockSurface(b);
+    bool same = true;
+    for (int y = 0; y < a->h && same; ++y)
+        same = std::memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch, static_cast<Uint8*>(b->pixels) + y * b->pitch,
+                           static_cast<size_t>(a->w) * a->format->BytesPerPixel) == 0;
+    SDL_UnlockSurface(b);
+    SDL_UnlockSurface(a);
+    return same;
+}
+
+void freeSprite(Sprite* s) {
+    SDL_FreeSurface(s->sheet);
+    SDL_FreeSurface(s->source);
+}
+
+TEST(BackgroundSheets, AreTheSheetsBuiltInPlaceByteForByte) {
+    // A tall player sheet (turned frames spill into their neighbours, so the
+    // order of the copies matters) and a square one.
+    struct Case {
+        const char* name;
+        int w, h, frames;
+        const unsigned char* bytes;
+        int length;
+    } cases[] = {
+        {"rex", 32, 96, 4, rex_png, rex_png_len},
+        {"head", 32, 32, 3, head_png, head_png_len},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sprite later{}, now{};
+        sprite_build_in_background(true);
+        sprite_init(&later, 0, 0, c.w, c.h, c.frames, c.bytes, c.length);
+        sprite_build_in_background(false);
+        EXPECT_EQ(later.sheet, nullptr) << "still being built";
+        EXPECT_EQ(later.rotW, c.h == 96 ? 92 : 46) << "the cell size is known at once";
+        sprite_init(&now, 0, 0, c.w, c.h, c.frames, c.bytes, c.length);
+        sprite_sheets_finish();
+        ASSERT_NE(later.sheet, nullptr);
+        EXPECT_TRUE(samePixels(later.sheet, now.sheet));
+        EXPECT_EQ(later.sheet->flags & SDL_SRCALPHA, now.sheet->flags & SDL_SRCALPHA);
+        freeSprite(&later);
+        freeSprite(&now);
+    }
+}
+
+TEST(TextCache, GivesWhatTheFontRendersEvenPastItsSlots) {
+    text_write_raw(testApp()->screen, 0, 0, "warm", white, 20);  // opens the font
+    TTF_Font* font = ttf_point_cache[20];
+    ASSERT_NE(font, nullptr);
+    // More different texts than slots, twice over, in two colours.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 50; ++i) {
+            const std::string text = "kills " + std::to_string(i);
+            const SDL_Color colour = i % 2 ? white : trueRed;
+            SCOPED_TRACE(text);
+            SDL_Surface* fresh = TTF_RenderText_Solid(font, text.c_str(), colour);
+            SDL_Surface* kept = textcache_render(font, text.c_str(), colour);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_TRUE(samePixels(fresh, kept));
+            SDL_Color a = kept->format->palette->colors[1], b = fresh->format->palette->colors[1];
+            EXPECT_EQ((a.r << 16) | (a.g << 8) | a.b, (b.r << 16) | (b.g << 8) | b.b);
+            SDL_FreeSurface(fresh);
+        }
+    // The same text asked again is the kept one; a changed one is not.
+    EXPECT_EQ(textcache_render(font, "kills 7", white), textcache_render(font, "kills 7", white));
+    EXPECT_NE(textcache_render(font, "kills 7", white), textcache_render(font, "kills 7", trueRed));
+}
+
+class GreyUnderTheArena : public GameTest {};
+
+TEST_F(GreyUnderTheArena, IsLeftOutOnlyWhereTheArenaHidesIt) {
+    EXPECT_TRUE(arenaCoversScreen(app)) << "the shipped arena is opaque and fills the screen";
+
+    // Closing the window in play: nothing of the arena is drawn, the frame is grey.
+    runFrame(app);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    runFrame(app);
+    ASSERT_EQ(app->mode, kModeQuit);
+    for (const auto& [x, y] : {std::pair{0, 0}, {512, 384}, {1023, 767}}) {
+        Uint8 r, g, b;
+        readPixel(app->screen, x, y, &r, &g, &b);
+        EXPECT_EQ((r << 16) | (g << 8) | b, 0x404040) << x << "," << y;
+    }
+    app->mode = kModePlaying;
+
+    // A picture the grey could show through, or one too small, needs it.
+    SDL_Surface* arena = app->mapImage;
+    SDL_Surface* small = SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 700, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_Surface* keyed = SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 768, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_SetColorKey(keyed, SDL_SRCCOLORKEY, 0);
+    SDL_Surface* alpha = SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 768, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    for (SDL_Surface* s : {small, keyed, alpha}) {
+        app->mapImage = s;
+        EXPECT_FALSE(arenaCoversScreen(app));
+        SDL_FreeSurface(s);
+    }
+    app->mapImage = arena;
+}
+
+}  // namespace
