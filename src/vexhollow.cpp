@@ -216,7 +216,10 @@ int startUp(App* app, StartupTimes* times) {
     conf_keys_load("keys.ini");
     times->keysMs = msSince(phase);
     phase = SteadyClock::now();
+    // Decoded while the menu shows, which plays no effect.
+    sound_effects_in_background(true);
     loadSFX();
+    sound_effects_in_background(false);
     times->soundsMs = msSince(phase);
     phase = SteadyClock::now();
     init_font();

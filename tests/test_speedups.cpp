@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "font.h"
 #include "render.h"
 #include "resources.h"
+#include "sound.h"
 #include "sprite.h"
 #include "support.h"
 #include "textcache.h"
@@ -61,6 +63,42 @@ TEST(BackgroundSheets, AreTheSheetsBuiltInPlaceByteForByte) {
         EXPECT_EQ(later.sheet->flags & SDL_SRCALPHA, now.sheet->flags & SDL_SRCALPHA);
         freeSprite(&later);
         freeSprite(&now);
+    }
+}
+
+TEST(BackgroundEffects, AreTheEffectsDecodedInPlace) {
+    Mix_Chunk** slots[] = {&rex_die_ptr,   &osric_die_ptr, &bite_ptr,      &special_ptr,   &wakeup_ptr[0],
+                           &wakeup_ptr[1], &wakeup_ptr[2], &attack_ptr[0], &attack_ptr[1], &attack_ptr[2],
+                           &attack_ptr[3], &attack_ptr[4], &wave_ptr[0],   &wave_ptr[1],   &wave_ptr[2]};
+    auto current = [&slots] {
+        std::vector<Mix_Chunk*> chunks;
+        for (Mix_Chunk** slot : slots) chunks.push_back(*slot);
+        return chunks;
+    };
+    const std::vector<Mix_Chunk*> before = current();
+
+    sound_effects_in_background(true);
+    loadSFX();
+    sound_effects_in_background(false);
+    // The first effect played waits for the decoding and plays the new sample.
+    const int attacks = soundPlayCount(kSoundAttack);
+    playAttack();
+    EXPECT_EQ(soundPlayCount(kSoundAttack), attacks + 1);
+    const std::vector<Mix_Chunk*> later = current();
+    Mix_HaltChannel(-1);
+
+    loadSFX();  // in place, for comparison
+    const std::vector<Mix_Chunk*> inPlace = current();
+    for (size_t i = 0; i < inPlace.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(later[i], nullptr);
+        EXPECT_NE(later[i], before[i]) << "decoded anew";
+        ASSERT_EQ(later[i]->alen, inPlace[i]->alen);
+        EXPECT_EQ(0, std::memcmp(later[i]->abuf, inPlace[i]->abuf, later[i]->alen));
+    }
+    for (size_t i = 0; i < before.size(); ++i) {
+        Mix_FreeChunk(before[i]);
+        Mix_FreeChunk(later[i]);
     }
 }
 

@@ -32,6 +32,7 @@
 #include "config.h"
 #include "gameplay.h"
 #include "resources.h"
+#include "sound.h"
 #include "sprite.h"
 #include "vexhollow.h"
 #include "tool_support.h"
@@ -209,6 +210,9 @@ int main(int argc, char** argv) {
     t = Clock::now();
     sprite_sheets_finish();
     const double sheetsWaitMs = msSince(t);
+    t = Clock::now();
+    soundEffectsFinish();
+    const double effectsWaitMs = msSince(t);
 
     // Building the sheets again on this thread gives their cost (the same
     // work, on the same decoded pictures).
@@ -326,11 +330,12 @@ int main(int argc, char** argv) {
         {"  video mode and pictures", times.videoAndPicturesMs, -1},
         {"  first game (arena decoded)", times.gameInitMs, -1},
         {"  key bindings", times.keysMs, -1},
-        {"  sound effects decoded", times.soundsMs, -1},
+        {"  sound effects (decoding started)", times.soundsMs, -1},
         {"  font library", times.fontsMs, -1},
         {"  first frame (music, fonts opened, menu)", firstFrameMs, -1},
         {"sprite sheets: rotating them all on one thread", sheetsMs, -1},
         {"  left to wait for after the first frame", sheetsWaitMs, -1},
+        {"sound effects: left to wait for after the sheets", effectsWaitMs, -1},
     };
     for (const Row& r : startupRows) printf("%-52s %10.1f\n", r.what, r.median);
 
