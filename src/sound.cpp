@@ -4,12 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
+#include "helper_thread.h"
 #include "resources.h"
 
 Mix_Chunk* rex_die_ptr;
@@ -91,10 +86,7 @@ void loadSFX() {
     soundEffectsFinish();
     if (decodeInBackground) {
         decoder = new std::thread([] {
-#ifdef __linux__
-            // Gives way to the thread that draws the menu.
-            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
-#endif
+            giveWayToMainThread();
             for (int i = 0; i < kEffectCount; ++i) decoded[i] = loadSample(kEffects[i].bytes, kEffects[i].length);
         });
         return;

@@ -6,14 +6,9 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 #include <SDL/SDL_rotozoom.h>
 
+#include "helper_thread.h"
 #include "render.h"
 
 namespace {
@@ -204,20 +199,12 @@ std::vector<SheetBuild*>& pendingBuilds() {
     return *builds;
 }
 
-// Builders give way to the thread that draws the menu; with spare cores they
-// run at full speed anyway.
-void yieldToMainThread() {
-#ifdef __linux__
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
-#endif
-}
-
 void startBuild(Sprite* sprite) {
     auto* build = new SheetBuild{sprite, nullptr, {}, {}};
     // The builder reads the sprite's geometry and source, which nothing
     // changes until the build is adopted.
     build->worker = std::thread([build] {
-        yieldToMainThread();
+        giveWayToMainThread();
         build->sheet = buildSheet(build->sprite);
         build->boxes = measureBoxes(build->sprite, build->sheet);
     });

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include <SDL/SDL_image.h>
 
 #include "config.h"
 #include "font.h"
 #include "gameplay.h"
+#include "helper_thread.h"
 #include "keyboard.h"
 #include "menu.h"
 #include "movement.h"
@@ -78,12 +80,51 @@ static void resetPlayer(Player* p, const char* name) {
     p->carrying = 0;
 }
 
-void loadMap(App* app) {
-    // The previous game's pictures (and their blood) are not used again.
+// ---- the first arena picture, decoded while the menu shows -------------------------
+//
+// The game made at start-up is never played before a new game is chosen, so
+// its arena picture (the largest picture there is) is decoded on a helper
+// thread. Play waits for it, and the first new game takes it as its own: it is
+// the same fresh picture that game would decode. Main thread only, apart from
+// the decoding itself.
+namespace {
+bool arenaInBackground = false;
+std::thread* arenaDecoder = nullptr;  // never destroyed while running: the program may end first
+SDL_Surface* decodedArena = nullptr;
+}  // namespace
+
+void arenaDecodeInBackground(bool on) { arenaInBackground = on; }
+
+void waitForArena(App* app) {
+    if (!arenaDecoder) return;
+    arenaDecoder->join();
+    delete arenaDecoder;
+    arenaDecoder = nullptr;
     if (app->mapImage) SDL_FreeSurface(app->mapImage);
+    app->mapImage = toDisplayFormat(decodedArena);  // the screen's format: main thread
+    decodedArena = nullptr;
+}
+
+void loadMap(App* app) {
+    if (arenaDecoder) {
+        // A first arena picture still untouched: it serves this game.
+        waitForArena(app);
+    } else {
+        // The previous game's picture (and its blood) is not used again.
+        if (app->mapImage) SDL_FreeSurface(app->mapImage);
+        app->mapImage = nullptr;
+        if (arenaInBackground) {
+            arenaDecoder = new std::thread(
+                [] {
+                    giveWayToMainThread();
+                    decodedArena = loadEmbeddedImage(map01_png, map01_png_len, "map01_png");
+                });
+        } else {
+            // Opaque and drawn whole every frame: kept in the screen's format.
+            app->mapImage = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
+        }
+    }
     if (app->hitMapImage) SDL_FreeSurface(app->hitMapImage);
-    // Opaque and drawn whole every frame: kept in the screen's format.
-    app->mapImage = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
     app->hitMapImage = loadEmbeddedImage(map01_hit_png, map01_hit_png_len, "map01_hit_png");
     moveInit(app);
 }
@@ -140,6 +181,7 @@ private:
 }  // namespace
 
 static void playFrame(App* app, int frameStart, PhaseTimer& timer) {
+    waitForArena(app);
     // Ticks compare as unsigned so the wave clock survives the counter wrapping.
     if (static_cast<Uint32>(frameStart) > static_cast<Uint32>(app->nextWaveTime))
         setWave(app, app->currentWave + 1);
@@ -210,7 +252,9 @@ int startUp(App* app, StartupTimes* times) {
     sprite_build_in_background(false);
     times->videoAndPicturesMs = msSince(phase);
     phase = SteadyClock::now();
+    arenaDecodeInBackground(true);
     gameInit(app);
+    arenaDecodeInBackground(false);
     times->gameInitMs = msSince(phase);
     phase = SteadyClock::now();
     conf_keys_load("keys.ini");

@@ -18,6 +18,8 @@
 
 namespace {
 
+class FirstArena : public GameTest {};
+
 bool samePixels(SDL_Surface* a, SDL_Surface* b) {
     if (a->w != b->w || a->h != b->h || a->format->BytesPerPixel != b->format->BytesPerPixel) return false;
     SDL_LockSurface(a);
@@ -100,6 +102,27 @@ TEST(BackgroundEffects, AreTheEffectsDecodedInPlace) {
         Mix_FreeChunk(before[i]);
         Mix_FreeChunk(later[i]);
     }
+}
+
+TEST_F(FirstArena, DecodedInTheBackgroundIsTheSamePicture) {
+    SDL_Surface* want = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
+    arenaDecodeInBackground(true);
+    loadMap(app);
+    arenaDecodeInBackground(false);
+    EXPECT_EQ(app->mapImage, nullptr) << "still being decoded";
+    runFrame(app);  // play waits for it
+    ASSERT_NE(app->mapImage, nullptr);
+    EXPECT_TRUE(samePixels(app->mapImage, want));
+    EXPECT_EQ(app->mapImage->format->BitsPerPixel, want->format->BitsPerPixel);
+
+    // A new game chosen before any play takes the same picture over.
+    arenaDecodeInBackground(true);
+    loadMap(app);
+    arenaDecodeInBackground(false);
+    loadMap(app);
+    ASSERT_NE(app->mapImage, nullptr);
+    EXPECT_TRUE(samePixels(app->mapImage, want));
+    SDL_FreeSurface(want);
 }
 
 TEST(TextCache, GivesWhatTheFontRendersEvenPastItsSlots) {
