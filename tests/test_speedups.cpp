@@ -82,12 +82,8 @@ TEST(BackgroundEffects, AreTheEffectsDecodedInPlace) {
     sound_effects_in_background(true);
     loadSFX();
     sound_effects_in_background(false);
-    // The first effect played waits for the decoding and plays the new sample.
-    const int attacks = soundPlayCount(kSoundAttack);
-    playAttack();
-    EXPECT_EQ(soundPlayCount(kSoundAttack), attacks + 1);
+    soundEffectsFinish();
     const std::vector<Mix_Chunk*> later = current();
-    Mix_HaltChannel(-1);
 
     loadSFX();  // in place, for comparison
     const std::vector<Mix_Chunk*> inPlace = current();
@@ -102,6 +98,18 @@ TEST(BackgroundEffects, AreTheEffectsDecodedInPlace) {
         Mix_FreeChunk(before[i]);
         Mix_FreeChunk(later[i]);
     }
+
+    // The first effect played waits for the decoding and plays the new sample.
+    sound_effects_in_background(true);
+    loadSFX();
+    sound_effects_in_background(false);
+    const int bites = soundPlayCount(kSoundBite);
+    playBite();
+    EXPECT_EQ(soundPlayCount(kSoundBite), bites + 1);
+    EXPECT_NE(bite_ptr, inPlace[2]);
+    ASSERT_NE(bite_ptr, nullptr);
+    Mix_HaltChannel(-1);
+    for (Mix_Chunk* old : inPlace) Mix_FreeChunk(old);
 }
 
 TEST_F(FirstArena, DecodedInTheBackgroundIsTheSamePicture) {
