@@ -278,6 +278,9 @@ int SDL_main(int, char**) {
     static App app;
     if (startUp(&app, nullptr) != 0) return 1;
     while (app.mode != kModeQuit) handleDelay(runFrame(&app));
+    // Helpers still decoding (a very quick quit) finish before the program ends.
+    soundEffectsFinish();
+    waitForArena(&app);
     renderTerminate(&app);
     return 0;
 }
