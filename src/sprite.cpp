@@ -186,6 +186,8 @@ void adoptSheet(Sprite* sprite, SDL_Surface* sheet, std::vector<SDL_Rect> boxes)
 
 struct SheetBuild {
     Sprite* sprite;
+    const unsigned char* sourceBytes;  // decoded by the builder first, when not null
+    int sourceLength;
     SDL_Surface* sheet;
     std::vector<SDL_Rect> boxes;
     std::thread worker;
@@ -199,12 +201,15 @@ std::vector<SheetBuild*>& pendingBuilds() {
     return *builds;
 }
 
-void startBuild(Sprite* sprite) {
-    auto* build = new SheetBuild{sprite, nullptr, {}, {}};
-    // The builder reads the sprite's geometry and source, which nothing
-    // changes until the build is adopted.
+// The builder reads the sprite's geometry and source (and decodes the source
+// itself when given its bytes); nothing else touches them until the build is
+// adopted.
+void startBuild(Sprite* sprite, const unsigned char* sourceBytes = nullptr, int sourceLength = 0) {
+    auto* build = new SheetBuild{sprite, sourceBytes, sourceLength, nullptr, {}, {}};
     build->worker = std::thread([build] {
         giveWayToMainThread();
+        if (build->sourceBytes)
+            build->sprite->source = loadEmbeddedImage(build->sourceBytes, build->sourceLength, "sprite sheet");
         build->sheet = buildSheet(build->sprite);
         build->boxes = measureBoxes(build->sprite, build->sheet);
     });
@@ -228,8 +233,14 @@ void sprite_init(Sprite* sprite, int x0, int y0, int frameW, int frameH, int fra
     sprite->frameW = frameW;
     sprite->frameH = frameH;
     sprite->frameCount = frameCount;
-    sprite->source = loadEmbeddedImage(bytes, length, "sprite sheet");
     sprite->sheet = nullptr;
+    if (buildInBackground) {
+        // The source picture is decoded by the builder too.
+        rotozoomSurfaceSize(frameW, frameH, 45.0, 1.0, &sprite->rotW, &sprite->rotH);
+        startBuild(sprite, bytes, length);
+        return;
+    }
+    sprite->source = loadEmbeddedImage(bytes, length, "sprite sheet");
     sprite_gen_rotation(sprite);
 }
 

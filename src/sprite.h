@@ -13,8 +13,9 @@ void sprite_rotated_rect(const Sprite* sprite, int row, int frame, int angle, SD
 // the cell that holds visible pixels is copied; the picture is the same.
 void sprite_draw_cell(const Sprite* sprite, const SDL_Rect* cell, SDL_Surface* target, int x, int y);
 
-// While on, sprite_gen_rotation (and so sprite_init) only starts building the
-// sheet on a builder thread: `sheet` stays empty until sprite_sheets_finish.
+// While on, sprite_init and sprite_gen_rotation only start building the sheet
+// on a builder thread (sprite_init leaves the decoding of the source to it
+// too): `sheet` (and `source`) stay empty until sprite_sheets_finish.
 // Start-up turns it on so the menu shows without waiting for the rotations.
 void sprite_build_in_background(bool on);
 // Waits for every sheet still being built and hands each to its sprite.
