@@ -1,7 +1,8 @@
 # Vexhollow: `make run` builds and starts the game, `make test` builds and runs every test.
 # Both install whatever Debian packages are missing first.
 #
-#   make bench        optimised build; start-up, the worst playing frame and memory in one table
+#   make bench        optimised build; start-up, the worst playing frame and memory in one table,
+#                     with the goals as ratios to floors measured in the same run
 #   make soak         100,000 frames of random play under AddressSanitizer and UBSan, plus a
 #                     memory check on the optimised build
 #   make fuzz         the key-file loader under libFuzzer for FUZZ_SECONDS (600) seconds

@@ -1,6 +1,7 @@
 #include "font.h"
 
 #include "resources.h"
+#include "textcache.h"
 
 TTF_Font* ttf_point_cache[kFontCacheSlots];
 // Sizes whose font could not be opened: not tried again on every draw.
@@ -42,12 +43,12 @@ void text_write_raw_ttf(SDL_Surface* target, int x, int y, const char* text, SDL
     if (!target || !text || !*text) return;
     TTF_Font* font = cachedFont(pointSize, fontBytes, fontLength);
     if (!font) return;
-    SDL_Surface* rendered = TTF_RenderText_Solid(font, text, colour);
+    // A text drawn unchanged since the last frame is copied, not rendered again.
+    SDL_Surface* rendered = textcache_render(font, text, colour);
     if (!rendered) return;
     SDL_Rect dest = {static_cast<Sint16>(x), static_cast<Sint16>(y),
                      static_cast<Uint16>(rendered->w), static_cast<Uint16>(rendered->h)};
     SDL_BlitSurface(rendered, nullptr, target, &dest);
-    SDL_FreeSurface(rendered);
 }
 
 void text_write_raw(SDL_Surface* target, int x, int y, const char* text, SDL_Color colour,

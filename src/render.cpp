@@ -34,8 +34,10 @@ SDL_Surface* withDisplayAlpha(SDL_Surface* image) {
     SDL_Surface* converted = SDL_DisplayFormatAlpha(image);
     if (!converted) return image;
     SDL_FreeSurface(image);
-    // Plain per-pixel blending: keeps every blended pixel exactly as before.
-    SDL_SetAlpha(converted, SDL_SRCALPHA, 255);
+    // Per-pixel blending, run-length encoded: transparent runs are skipped and
+    // opaque ones copied, and on the 32-bit screen the translucent pixels blend
+    // to exactly the same colours as without the encoding.
+    SDL_SetAlpha(converted, SDL_SRCALPHA | SDL_RLEACCEL, 255);
     return converted;
 }
 
@@ -68,6 +70,38 @@ void hintText(App* app, int x, int y, const char* text, int points, const unsign
     text_write_raw_ttf(app->screen, x, y, text, trueRed, points, font, fontLength);
 }
 
+// The pictures that never change during a run, with where they come from.
+struct FixedPicture {
+    SDL_Surface* App::*member;
+    const unsigned char* bytes;
+    const int& length;
+    const char* name;
+};
+const FixedPicture kFixedPictures[] = {
+    {&App::bloodImage, blood_png, blood_png_len, "blood_png"},
+    {&App::logoImage, logo_png, logo_png_len, "logo_png"},
+    {&App::menuPicture, rex_idol_png, rex_idol_png_len, "rex_idol_png"},
+    {&App::heartFull, fullheart_small_png, fullheart_small_png_len, "fullheart_small_png"},
+    {&App::heartQuarter, __14heart_small_png, __14heart_small_png_len, "14heart_small_png"},
+    {&App::heartHalf, __24heart_small_png, __24heart_small_png_len, "24heart_small_png"},
+    {&App::heartThreeQuarters, __34heart_small_png, __34heart_small_png_len, "34heart_small_png"},
+    {&App::heartEmpty, emptyheart_small_png, emptyheart_small_png_len, "emptyheart_small_png"},
+    {&App::chargeBarImage, chargebarr_png, chargebarr_png_len, "chargebarr_png"},
+};
+
+// Decodes them for the current screen (again, after a new video mode: a
+// picture encoded for one screen may not convert losslessly to another).
+void loadFixedPictures(App* app) {
+    for (const FixedPicture& p : kFixedPictures) {
+        SDL_Surface*& picture = app->*p.member;
+        if (picture) SDL_FreeSurface(picture);
+        picture = loadPicture(p.bytes, p.length, p.name);
+    }
+    if (app->sponsorImage) SDL_FreeSurface(app->sponsorImage);
+    app->sponsorImage =
+        toDisplayFormat(loadEmbeddedImage(patrocinador_jpg, patrocinador_jpg_len, "patrocinador_jpg"));
+}
+
 }  // namespace
 
 void renderInit(App* app, ScreenMode mode) {
@@ -78,18 +112,7 @@ void renderInit(App* app, ScreenMode mode) {
     }
     nameWindow();
 
-    app->bloodImage = loadPicture(blood_png, blood_png_len, "blood_png");
-    app->logoImage = loadPicture(logo_png, logo_png_len, "logo_png");
-    app->menuPicture = loadPicture(rex_idol_png, rex_idol_png_len, "rex_idol_png");
-    app->heartFull = loadPicture(fullheart_small_png, fullheart_small_png_len, "fullheart_small_png");
-    app->heartQuarter = loadPicture(__14heart_small_png, __14heart_small_png_len, "14heart_small_png");
-    app->heartHalf = loadPicture(__24heart_small_png, __24heart_small_png_len, "24heart_small_png");
-    app->heartThreeQuarters =
-        loadPicture(__34heart_small_png, __34heart_small_png_len, "34heart_small_png");
-    app->heartEmpty = loadPicture(emptyheart_small_png, emptyheart_small_png_len, "emptyheart_small_png");
-    app->chargeBarImage = loadPicture(chargebarr_png, chargebarr_png_len, "chargebarr_png");
-    app->sponsorImage =
-        toDisplayFormat(loadEmbeddedImage(patrocinador_jpg, patrocinador_jpg_len, "patrocinador_jpg"));
+    loadFixedPictures(app);
 
     sprite_init(&app->player1.sprite, 0, 0, 32, 96, 4, rex_png, rex_png_len);
     app->player1.body.sprite = &app->player1.sprite;
@@ -106,28 +129,28 @@ void renderInit(App* app, ScreenMode mode) {
     app->player1.special.sprite = &app->player1.specialSprite;
 }
 
-// Every picture renderInit and loadMap keep in the screen's format, converted
-// to the format of a new screen. Converted, never decoded again: the arena
-// picture carries this game's blood.
+// Every picture renderInit and loadMap keep in the screen's format, made anew
+// for a new screen. The arena picture is converted, never decoded again: it
+// carries this game's blood.
 void refitDisplaySurfaces(App* app) {
-    for (SDL_Surface** opaque : {&app->mapImage, &app->sponsorImage})
-        if (*opaque) *opaque = toDisplayFormat(*opaque);
-    for (SDL_Surface** picture :
-         {&app->bloodImage, &app->logoImage, &app->menuPicture, &app->heartFull, &app->heartQuarter,
-          &app->heartHalf, &app->heartThreeQuarters, &app->heartEmpty, &app->chargeBarImage})
-        if (*picture) *picture = withDisplayAlpha(*picture);
+    if (app->mapImage) app->mapImage = toDisplayFormat(app->mapImage);
+    loadFixedPictures(app);
     for (Sprite* sprite : {&app->player1.sprite, &app->player2.sprite, &app->enemySprite, &app->head.sprite,
                            &app->player1.specialSprite, &app->player2.specialSprite})
         sprite_refit_display(sprite);
 }
 
-void renderTerminate(App*) {}
+// Builders still at work are waited for, so none outlives the game's data.
+void renderTerminate(App*) { sprite_sheets_finish(); }
 
 // ---- bodies ----------------------------------------------------------------
 
 void renderBody(App* app, Body* b) {
     const Sprite* s = b->sprite;
-    if (!s || !s->sheet) return;
+    if (!s) return;
+    // The first body drawn after start-up may find its sheet still being built.
+    if (!s->sheet) sprite_sheets_finish();
+    if (!s->sheet) return;
     SDL_Rect cell;
     sprite_rotated_rect(s, b->state, static_cast<int>(b->frame), static_cast<int>(b->angle), &cell);
     // Centred on the body; the half cell is an integer, the rest float.
@@ -283,6 +306,18 @@ void renderLifeBars(App* app) {
 }
 
 // ---- pictures ----------------------------------------------------------------
+
+void clearScreen(App* app) { SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 64, 64, 64)); }
+
+bool arenaCoversScreen(const App* app) {
+    const SDL_Surface* map = app->mapImage;
+    const SDL_Surface* screen = app->screen;
+    if (!map || !screen) return false;
+    // Through alpha or a colour key the grey would show.
+    if ((map->flags & SDL_SRCCOLORKEY) || map->format->Amask) return false;
+    if ((map->flags & SDL_SRCALPHA) && map->format->alpha != SDL_ALPHA_OPAQUE) return false;
+    return map->w >= screen->w && map->h >= screen->h;
+}
 
 SDL_Surface* toDisplayFormat(SDL_Surface* image) {
     if (!SDL_GetVideoSurface()) return image;

@@ -23,6 +23,12 @@ void renderWinner(App* app);
 void renderGameOver(App* app);
 void renderLifeBars(App* app);
 
+// The grey every frame starts from.
+void clearScreen(App* app);
+// True when the arena picture, copied first in every frame of play, hides
+// the whole screen: it is opaque (no alpha, no colour key) and screen-sized.
+bool arenaCoversScreen(const App* app);
+
 // Decodes an embedded picture; a picture that does not decode is a broken build,
 // so it ends the program with a message naming the resource.
 SDL_Surface* loadEmbeddedImage(const unsigned char* bytes, int length, const char* name);

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "helper_thread.h"
 #include "resources.h"
 
 Mix_Chunk* rex_die_ptr;
@@ -37,22 +39,65 @@ static Mix_Chunk* loadSample(const unsigned char* bytes, int length) {
     return chunk;
 }
 
+namespace {
+
+struct Effect {
+    const unsigned char* bytes;
+    int length;
+    Mix_Chunk** slot;
+};
+
+const Effect kEffects[] = {
+    {zelko_scream_ogg, zelko_scream_ogg_len, &rex_die_ptr},
+    {dravik_scream_ogg, dravik_scream_ogg_len, &osric_die_ptr},
+    {bite_ogg, bite_ogg_len, &bite_ptr},
+    {special_whip_ogg, special_whip_ogg_len, &special_ptr},
+    {wakeup_1_ogg, wakeup_1_ogg_len, &wakeup_ptr[0]},
+    {wakeup_2_ogg, wakeup_2_ogg_len, &wakeup_ptr[1]},
+    {wakeup_3_ogg, wakeup_3_ogg_len, &wakeup_ptr[2]},
+    {whip_1_ogg, whip_1_ogg_len, &attack_ptr[0]},
+    {whip_2_ogg, whip_2_ogg_len, &attack_ptr[1]},
+    {whip_3_ogg, whip_3_ogg_len, &attack_ptr[2]},
+    {whip_4_ogg, whip_4_ogg_len, &attack_ptr[3]},
+    {whip_5_ogg, whip_5_ogg_len, &attack_ptr[4]},
+    {zombie_1_ogg, zombie_1_ogg_len, &wave_ptr[0]},
+    {zombie_2_ogg, zombie_2_ogg_len, &wave_ptr[1]},
+    {zombie_3_ogg, zombie_3_ogg_len, &wave_ptr[2]},
+};
+constexpr int kEffectCount = static_cast<int>(sizeof(kEffects) / sizeof(kEffects[0]));
+
+// ---- decoding the effects off the start-up path ---------------------------------
+//
+// At start-up the effects are decoded on a helper thread while the menu shows
+// (the menu plays none); the first effect played waits for them if need be.
+// Only the main thread starts, waits for and publishes the decoding.
+
+bool decodeInBackground = false;
+std::thread* decoder = nullptr;  // never destroyed while running: the program may end first
+Mix_Chunk* decoded[kEffectCount];
+
+}  // namespace
+
+void sound_effects_in_background(bool on) { decodeInBackground = on; }
+
+void soundEffectsFinish() {
+    if (!decoder) return;
+    decoder->join();
+    delete decoder;
+    decoder = nullptr;
+    for (int i = 0; i < kEffectCount; ++i) *kEffects[i].slot = decoded[i];
+}
+
 void loadSFX() {
-    rex_die_ptr = loadSample(zelko_scream_ogg, zelko_scream_ogg_len);
-    osric_die_ptr = loadSample(dravik_scream_ogg, dravik_scream_ogg_len);
-    bite_ptr = loadSample(bite_ogg, bite_ogg_len);
-    special_ptr = loadSample(special_whip_ogg, special_whip_ogg_len);
-    wakeup_ptr[0] = loadSample(wakeup_1_ogg, wakeup_1_ogg_len);
-    wakeup_ptr[1] = loadSample(wakeup_2_ogg, wakeup_2_ogg_len);
-    wakeup_ptr[2] = loadSample(wakeup_3_ogg, wakeup_3_ogg_len);
-    attack_ptr[0] = loadSample(whip_1_ogg, whip_1_ogg_len);
-    attack_ptr[1] = loadSample(whip_2_ogg, whip_2_ogg_len);
-    attack_ptr[2] = loadSample(whip_3_ogg, whip_3_ogg_len);
-    attack_ptr[3] = loadSample(whip_4_ogg, whip_4_ogg_len);
-    attack_ptr[4] = loadSample(whip_5_ogg, whip_5_ogg_len);
-    wave_ptr[0] = loadSample(zombie_1_ogg, zombie_1_ogg_len);
-    wave_ptr[1] = loadSample(zombie_2_ogg, zombie_2_ogg_len);
-    wave_ptr[2] = loadSample(zombie_3_ogg, zombie_3_ogg_len);
+    soundEffectsFinish();
+    if (decodeInBackground) {
+        decoder = new std::thread([] {
+            giveWayToMainThread();
+            for (int i = 0; i < kEffectCount; ++i) decoded[i] = loadSample(kEffects[i].bytes, kEffects[i].length);
+        });
+        return;
+    }
+    for (const Effect& e : kEffects) *e.slot = loadSample(e.bytes, e.length);
 }
 
 void playMusic(const unsigned char* bytes, int length, int loops) {
@@ -73,7 +118,8 @@ static int playCounts[kSoundEffectCount];
 int soundPlayCount(SoundEffect effect) { return playCounts[effect]; }
 
 // Fire and forget: when all channels are busy the mixer drops the effect.
-static void play(SoundEffect effect, Mix_Chunk* sample) {
+static void play(SoundEffect effect, Mix_Chunk* const& sample) {
+    soundEffectsFinish();  // the sample is read only after this
     ++playCounts[effect];
     Mix_PlayChannel(-1, sample, 0);
 }

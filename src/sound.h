@@ -18,6 +18,12 @@ void soundInit();
 // Before soundInit: play without sound (--mute).
 void muteSound();
 void loadSFX();
+// While on, loadSFX only starts decoding the effects on a helper thread; the
+// first effect played (or soundEffectsFinish) waits for them and fills the
+// sample pointers. Start-up turns it on so the menu shows sooner.
+void sound_effects_in_background(bool on);
+// Waits for effects still being decoded. Main thread only.
+void soundEffectsFinish();
 void playMusic(const unsigned char* bytes, int length, int loops);
 
 void playRexDeath();

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <SDL/SDL_rotozoom.h>
 
+#include "helper_thread.h"
 #include "render.h"
 
 namespace {
@@ -54,18 +56,12 @@ struct CellBoxes {
 };
 std::vector<CellBoxes> cellBoxes;
 
-void measureCells(const Sprite* sprite) {
-    SDL_Surface* sheet = sprite->sheet;
-    CellBoxes* entry = nullptr;
-    for (CellBoxes& e : cellBoxes)
-        if (e.sprite == sprite) entry = &e;
-    if (!entry) {
-        cellBoxes.push_back({sprite, nullptr, {}});
-        entry = &cellBoxes.back();
-    }
-    entry->sheet = nullptr;
-    entry->boxes.assign(static_cast<size_t>(sprite->frameCount) * kHeadings * kSourceRows, SDL_Rect{0, 0, 0, 0});
-    if (sheet->format->BytesPerPixel != 4 || !sheet->format->Amask) return;
+// Measures the boxes on a sheet as built (32-bit with alpha); touches nothing
+// shared, so a builder thread may call it.
+std::vector<SDL_Rect> measureBoxes(const Sprite* sprite, SDL_Surface* sheet) {
+    std::vector<SDL_Rect> boxes(static_cast<size_t>(sprite->frameCount) * kHeadings * kSourceRows,
+                                SDL_Rect{0, 0, 0, 0});
+    if (sheet->format->BytesPerPixel != 4 || !sheet->format->Amask) return boxes;
 
     SDL_LockSurface(sheet);
     const Uint32 amask = sheet->format->Amask;
@@ -86,13 +82,25 @@ void measureCells(const Sprite* sprite) {
                 }
             }
             if (x1 < 0) continue;  // nothing visible: nothing to copy
-            entry->boxes[static_cast<size_t>(row) * sprite->frameCount + col] = {
+            boxes[static_cast<size_t>(row) * sprite->frameCount + col] = {
                 static_cast<Sint16>(x0), static_cast<Sint16>(y0), static_cast<Uint16>(x1 - x0 + 1),
                 static_cast<Uint16>(y1 - y0 + 1)};
         }
     }
     SDL_UnlockSurface(sheet);
-    entry->sheet = sheet;
+    return boxes;
+}
+
+void storeBoxes(const Sprite* sprite, std::vector<SDL_Rect> boxes) {
+    CellBoxes* entry = nullptr;
+    for (CellBoxes& e : cellBoxes)
+        if (e.sprite == sprite) entry = &e;
+    if (!entry) {
+        cellBoxes.push_back({sprite, nullptr, {}});
+        entry = &cellBoxes.back();
+    }
+    entry->boxes = std::move(boxes);
+    entry->sheet = sprite->sheet;
 }
 
 const SDL_Rect* visibleBox(const Sprite* sprite, const SDL_Rect* cell) {
@@ -107,29 +115,10 @@ const SDL_Rect* visibleBox(const Sprite* sprite, const SDL_Rect* cell) {
     return nullptr;
 }
 
-}  // namespace
-
-void sprite_init(Sprite* sprite, int x0, int y0, int frameW, int frameH, int frameCount,
-                 const unsigned char* bytes, int length) {
-    memset(sprite, 0, sizeof(*sprite));
-    sprite->x0 = x0;
-    sprite->y0 = y0;
-    sprite->frameW = frameW;
-    sprite->frameH = frameH;
-    sprite->frameCount = frameCount;
-    sprite->source = loadEmbeddedImage(bytes, length, "sprite sheet");
-    sprite->sheet = nullptr;
-    sprite_gen_rotation(sprite);
-}
-
-void sprite_gen_rotation(Sprite* sprite) {
-    // The widest box any turn can need is the one at 45 degrees.
-    rotozoomSurfaceSize(sprite->frameW, sprite->frameH, 45.0, 1.0, &sprite->rotW, &sprite->rotH);
-
-    if (sprite->sheet) {
-        SDL_FreeSurface(sprite->sheet);
-        sprite->sheet = nullptr;
-    }
+// Builds the rotated sheet of a sprite whose rotW and rotH are set. Uses only
+// the sprite's own source and surfaces of its own, never the screen, so it
+// may run on a builder thread; the result is the same on any thread.
+SDL_Surface* buildSheet(const Sprite* sprite) {
     SDL_Surface* sheet =
         SDL_CreateRGBSurface(SDL_HWSURFACE, sprite->frameCount * sprite->rotW,
                              kHeadings * kSourceRows * sprite->rotH, 32, kRmask, kGmask, kBmask, kAmask);
@@ -179,22 +168,131 @@ void sprite_gen_rotation(Sprite* sprite) {
         }
     }
     SDL_FreeSurface(scratch);
+    return sheet;
+}
 
+// Hands a built sheet to its sprite, in the screen's alpha format, with the
+// boxes of its cells. Main thread only (it may convert for the screen).
+void adoptSheet(Sprite* sprite, SDL_Surface* sheet, std::vector<SDL_Rect> boxes) {
+    sprite->sheet = sprite_sheet_for_display(sheet);
+    storeBoxes(sprite, std::move(boxes));
+}
+
+// ---- building the sheets in the background -------------------------------------
+//
+// At start-up the sheets are rotated on builder threads while the menu shows;
+// drawing the first body waits for whatever is not done yet. Only the main
+// thread starts, waits for and adopts the builds.
+
+struct SheetBuild {
+    Sprite* sprite;
+    const unsigned char* sourceBytes;  // decoded by the builder first, when not null
+    int sourceLength;
+    SDL_Surface* sheet;
+    std::vector<SDL_Rect> boxes;
+    std::thread worker;
+};
+
+bool buildInBackground = false;
+// Never destroyed: a thread still running when the program ends is simply
+// stopped with it, never joined by a destructor.
+std::vector<SheetBuild*>& pendingBuilds() {
+    static auto* builds = new std::vector<SheetBuild*>;
+    return *builds;
+}
+
+// The builder reads the sprite's geometry and source (and decodes the source
+// itself when given its bytes); nothing else touches them until the build is
+// adopted.
+void startBuild(Sprite* sprite, const unsigned char* sourceBytes = nullptr, int sourceLength = 0) {
+    auto* build = new SheetBuild{sprite, sourceBytes, sourceLength, nullptr, {}, {}};
+    build->worker = std::thread([build] {
+        giveWayToMainThread();
+        if (build->sourceBytes)
+            build->sprite->source = loadEmbeddedImage(build->sourceBytes, build->sourceLength, "sprite sheet");
+        build->sheet = buildSheet(build->sprite);
+        build->boxes = measureBoxes(build->sprite, build->sheet);
+    });
+    pendingBuilds().push_back(build);
+}
+
+// A sprite being rebuilt must not be overwritten later by an older build.
+void finishBuildOf(const Sprite* sprite) {
+    for (const SheetBuild* build : pendingBuilds())
+        if (build->sprite == sprite) return sprite_sheets_finish();
+}
+
+}  // namespace
+
+void sprite_init(Sprite* sprite, int x0, int y0, int frameW, int frameH, int frameCount,
+                 const unsigned char* bytes, int length) {
+    finishBuildOf(sprite);
+    memset(sprite, 0, sizeof(*sprite));
+    sprite->x0 = x0;
+    sprite->y0 = y0;
+    sprite->frameW = frameW;
+    sprite->frameH = frameH;
+    sprite->frameCount = frameCount;
+    sprite->sheet = nullptr;
+    if (buildInBackground) {
+        // The source picture is decoded by the builder too.
+        rotozoomSurfaceSize(frameW, frameH, 45.0, 1.0, &sprite->rotW, &sprite->rotH);
+        startBuild(sprite, bytes, length);
+        return;
+    }
+    sprite->source = loadEmbeddedImage(bytes, length, "sprite sheet");
+    sprite_gen_rotation(sprite);
+}
+
+void sprite_build_in_background(bool on) { buildInBackground = on; }
+
+void sprite_sheets_finish() {
+    std::vector<SheetBuild*>& builds = pendingBuilds();
+    if (builds.empty()) return;
+    for (SheetBuild* build : builds) {
+        build->worker.join();
+        adoptSheet(build->sprite, build->sheet, std::move(build->boxes));
+        delete build;
+    }
+    builds.clear();
+}
+
+SDL_Surface* sprite_sheet_for_display(SDL_Surface* sheet) {
     sheet = sheetForDisplay(sheet);
     // Per-pixel alpha blending only: run-length encoding would make every
     // copy from deep in the sheet walk all the rows above it.
     SDL_SetAlpha(sheet, SDL_SRCALPHA, 255);
-    sprite->sheet = sheet;
-    measureCells(sprite);
+    return sheet;
+}
+
+void sprite_gen_rotation(Sprite* sprite) {
+    finishBuildOf(sprite);
+    // The widest box any turn can need is the one at 45 degrees.
+    rotozoomSurfaceSize(sprite->frameW, sprite->frameH, 45.0, 1.0, &sprite->rotW, &sprite->rotH);
+
+    if (sprite->sheet) {
+        SDL_FreeSurface(sprite->sheet);
+        sprite->sheet = nullptr;
+    }
+    if (buildInBackground) {
+        startBuild(sprite);
+        return;
+    }
+    SDL_Surface* sheet = buildSheet(sprite);
+    adoptSheet(sprite, sheet, measureBoxes(sprite, sheet));
 }
 
 void sprite_refit_display(Sprite* sprite) {
+    finishBuildOf(sprite);
     if (!sprite->sheet) return;
     SDL_Surface* sheet = sheetForDisplay(sprite->sheet);
     if (sheet == sprite->sheet) return;
     SDL_SetAlpha(sheet, SDL_SRCALPHA, 255);
     sprite->sheet = sheet;
-    measureCells(sprite);
+    // Where a cell's pixels are does not depend on the pixel format: the boxes
+    // measured on the sheet as built still hold for the converted one.
+    for (CellBoxes& e : cellBoxes)
+        if (e.sprite == sprite) e.sheet = sheet;
 }
 
 void sprite_rotated_rect(const Sprite* sprite, int row, int frame, int angle, SDL_Rect* rect) {

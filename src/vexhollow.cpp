@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include <SDL/SDL_image.h>
 
@@ -11,6 +12,7 @@
 #include "font.h"
 #include "gamepad.h"
 #include "gameplay.h"
+#include "helper_thread.h"
 #include "keyboard.h"
 #include "menu.h"
 #include "movement.h"
@@ -18,6 +20,7 @@
 #include "render.h"
 #include "resources.h"
 #include "sound.h"
+#include "sprite.h"
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -80,12 +83,51 @@ static void resetPlayer(Player* p, const char* name) {
     p->screamed = 0;
 }
 
-void loadMap(App* app) {
-    // The previous game's pictures (and their blood) are not used again.
+// ---- the first arena picture, decoded while the menu shows -------------------------
+//
+// The game made at start-up is never played before a new game is chosen, so
+// its arena picture (the largest picture there is) is decoded on a helper
+// thread. Play waits for it, and the first new game takes it as its own: it is
+// the same fresh picture that game would decode. Main thread only, apart from
+// the decoding itself.
+namespace {
+bool arenaInBackground = false;
+std::thread* arenaDecoder = nullptr;  // never destroyed while running: the program may end first
+SDL_Surface* decodedArena = nullptr;
+}  // namespace
+
+void arenaDecodeInBackground(bool on) { arenaInBackground = on; }
+
+void waitForArena(App* app) {
+    if (!arenaDecoder) return;
+    arenaDecoder->join();
+    delete arenaDecoder;
+    arenaDecoder = nullptr;
     if (app->mapImage) SDL_FreeSurface(app->mapImage);
+    app->mapImage = toDisplayFormat(decodedArena);  // the screen's format: main thread
+    decodedArena = nullptr;
+}
+
+void loadMap(App* app) {
+    if (arenaDecoder) {
+        // A first arena picture still untouched: it serves this game.
+        waitForArena(app);
+    } else {
+        // The previous game's picture (and its blood) is not used again.
+        if (app->mapImage) SDL_FreeSurface(app->mapImage);
+        app->mapImage = nullptr;
+        if (arenaInBackground) {
+            arenaDecoder = new std::thread(
+                [] {
+                    giveWayToMainThread();
+                    decodedArena = loadEmbeddedImage(map01_png, map01_png_len, "map01_png");
+                });
+        } else {
+            // Opaque and drawn whole every frame: kept in the screen's format.
+            app->mapImage = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
+        }
+    }
     if (app->hitMapImage) SDL_FreeSurface(app->hitMapImage);
-    // Opaque and drawn whole every frame: kept in the screen's format.
-    app->mapImage = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
     app->hitMapImage = loadEmbeddedImage(map01_hit_png, map01_hit_png_len, "map01_hit_png");
     moveInit(app);
 }
@@ -142,6 +184,7 @@ private:
 }  // namespace
 
 static void playFrame(App* app, int frameStart, PhaseTimer& timer) {
+    waitForArena(app);
     // Ticks compare as unsigned so the wave clock survives the counter wrapping.
     if (static_cast<Uint32>(frameStart) > static_cast<Uint32>(app->nextWaveTime))
         setWave(app, app->currentWave + 1);
@@ -157,12 +200,18 @@ int runFrame(App* app, FramePhases* phases) {
     if (phases) *phases = FramePhases{};
     PhaseTimer timer(phases);
     const int frameStart = static_cast<int>(gameTicks());
-    SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 64, 64, 64));
+    // In play the opaque arena picture is copied over the whole screen before
+    // anything else is drawn, so the grey under it would never be seen.
+    const bool arenaHidesGrey = app->mode == kModePlaying && app->creditsPage == 0 && arenaCoversScreen(app);
+    if (!arenaHidesGrey) clearScreen(app);
     timer.lap(&FramePhases::drawMs);
     movePrepare(app);
     timer.lap(&FramePhases::gridsMs);
     bindKeyboard(app);
     timer.lap(&FramePhases::inputMs);
+    // A key that left play this frame: nothing has been drawn since, so the
+    // grey comes now instead.
+    if (arenaHidesGrey && !(app->mode == kModePlaying && app->creditsPage == 0)) clearScreen(app);
     if (app->creditsPage != 0) {
         renderCredits(app);
     } else if (app->mode == kModeMainMenu || app->mode == kModePausedMenu) {
@@ -202,16 +251,25 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     appInit(app);
     times->audioMs = msSince(phase);
     phase = SteadyClock::now();
+    // The rotated sheets are built while the menu shows; the first body
+    // drawn waits for them if they are not done.
+    sprite_build_in_background(true);
     renderInit(app, options->screen);
+    sprite_build_in_background(false);
     times->videoAndPicturesMs = msSince(phase);
     phase = SteadyClock::now();
+    arenaDecodeInBackground(true);
     gameInit(app);
+    arenaDecodeInBackground(false);
     times->gameInitMs = msSince(phase);
     phase = SteadyClock::now();
     conf_keys_load("keys.ini");
     times->keysMs = msSince(phase);
     phase = SteadyClock::now();
+    // Decoded while the menu shows, which plays no effect.
+    sound_effects_in_background(true);
     loadSFX();
+    sound_effects_in_background(false);
     times->soundsMs = msSince(phase);
     phase = SteadyClock::now();
     init_font();
@@ -230,6 +288,9 @@ int SDL_main(int argc, char** argv) {
     static App app;
     if (startUp(&app, nullptr, &options) != 0) return 1;
     while (app.mode != kModeQuit) handleDelay(runFrame(&app));
+    // Helpers still decoding (a very quick quit) finish before the program ends.
+    soundEffectsFinish();
+    waitForArena(&app);
     renderTerminate(&app);
     return 0;
 }

@@ -24,6 +24,11 @@ int startUp(App* app, StartupTimes* times, const Options* options = nullptr);
 void appInit(App* app);
 void gameInit(App* app);
 void loadMap(App* app);
+// While on, loadMap only starts decoding the arena picture on a helper thread
+// (mapImage stays empty); waitForArena, called by every frame of play and by
+// the next loadMap, puts it in place. Start-up turns it on for its first game.
+void arenaDecodeInBackground(bool on);
+void waitForArena(App* app);
 void boardInit(App* app);
 
 // Where the time of one frame went, in milliseconds (for the benchmarks).

@@ -1,5 +1,11 @@
 // The game's performance in one table: start-up and its parts, the worst
-// playing frame and its phases, and the peak resident memory.
+// playing frame and its phases, and memory. Absolute times differ threefold
+// between machines, so the goals are ratios to two floors measured in the same
+// run:
+//   - frame floor: one copy of the arena picture onto the screen, timed right
+//     before each measured frame (its median);
+//   - start-up floor: decoding every picture and every sound effect once (the
+//     music streams, so it is left out), best of three.
 //
 //   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_game [frames]
 //
@@ -20,8 +26,13 @@
 #include <string>
 #include <vector>
 
+#include <SDL/SDL_image.h>
+#include <SDL/SDL_mixer.h>
+
 #include "config.h"
 #include "gameplay.h"
+#include "resources.h"
+#include "sound.h"
 #include "sprite.h"
 #include "vexhollow.h"
 #include "tool_support.h"
@@ -100,6 +111,67 @@ void keepPlayerUp(Player* p) {
     p->charge = 0;
 }
 
+double residentMb() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    long size = 0, resident = 0;
+    const int got = fscanf(f, "%ld %ld", &size, &resident);
+    fclose(f);
+    if (got != 2) return -1;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+struct Embedded {
+    const unsigned char* bytes;
+    int length;
+};
+
+#define VX_PAIR(name) {name, name##_len}
+// Every picture of assets/.
+const Embedded kPictures[] = {
+    VX_PAIR(map01_png),           VX_PAIR(map01_hit_png),       VX_PAIR(icon_png),
+    VX_PAIR(rex_png),             VX_PAIR(osric_png),           VX_PAIR(zombie_png),
+    VX_PAIR(head_png),            VX_PAIR(power_png),           VX_PAIR(blood_png),
+    VX_PAIR(fullheart_small_png), VX_PAIR(__34heart_small_png), VX_PAIR(__24heart_small_png),
+    VX_PAIR(__14heart_small_png), VX_PAIR(emptyheart_small_png), VX_PAIR(chargebarr_png),
+    VX_PAIR(rex_idol_png),        VX_PAIR(logo_png),            VX_PAIR(patrocinador_jpg),
+};
+// Every sound effect (the music is streamed while it plays, never decoded whole).
+const Embedded kSoundEffects[] = {
+    VX_PAIR(zombie_1_ogg), VX_PAIR(zombie_2_ogg),     VX_PAIR(zombie_3_ogg),      VX_PAIR(whip_1_ogg),
+    VX_PAIR(whip_2_ogg),   VX_PAIR(whip_3_ogg),       VX_PAIR(whip_4_ogg),        VX_PAIR(whip_5_ogg),
+    VX_PAIR(wakeup_1_ogg), VX_PAIR(wakeup_2_ogg),     VX_PAIR(wakeup_3_ogg),      VX_PAIR(bite_ogg),
+    VX_PAIR(special_whip_ogg), VX_PAIR(zelko_scream_ogg), VX_PAIR(dravik_scream_ogg),
+};
+#undef VX_PAIR
+
+// The start-up floor: every picture and every sound effect decoded once from
+// the executable, best of three.
+double startupFloorMs() {
+    double best = -1;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = Clock::now();
+        for (const Embedded& e : kPictures) {
+            SDL_RWops* stream = SDL_RWFromConstMem(e.bytes, e.length);
+            SDL_FreeSurface(IMG_Load_RW(stream, 1));
+        }
+        for (const Embedded& e : kSoundEffects) {
+            SDL_RWops* stream = SDL_RWFromConstMem(e.bytes, e.length);
+            Mix_FreeChunk(Mix_LoadWAV_RW(stream, 1));
+        }
+        const double ms = msSince(start);
+        if (best < 0 || ms < best) best = ms;
+    }
+    return best;
+}
+
+// The frame floor: the one copy every frame of play must make.
+double arenaCopyMs(App* app) {
+    const auto start = Clock::now();
+    SDL_BlitSurface(app->mapImage, nullptr, app->screen, nullptr);
+    return msSince(start);
+}
+
 struct Row {
     const char* what;
     double median;
@@ -133,13 +205,23 @@ int main(int argc, char** argv) {
     const double startupMs = atMain >= 0 ? atMain + sinceMain : sinceMain;
     const double startupCpuMs = processCpuMs();
 
-    // The sprite sheets are built inside the video start-up; building them again
-    // gives their share (the same work, on the same decoded pictures).
+    // The rotated sheets may still be in the making while the menu shows; the
+    // first game waits for them.
+    t = Clock::now();
+    sprite_sheets_finish();
+    const double sheetsWaitMs = msSince(t);
+    t = Clock::now();
+    soundEffectsFinish();
+    const double effectsWaitMs = msSince(t);
+
+    // Building the sheets again on this thread gives their cost (the same
+    // work, on the same decoded pictures).
     t = Clock::now();
     for (Sprite* s : {&app.player1.sprite, &app.player2.sprite, &app.enemySprite, &app.head.sprite,
                       &app.player1.specialSprite, &app.player2.specialSprite})
         sprite_gen_rotation(s);
     const double sheetsMs = msSince(t);
+    const double startupFloor = startupFloorMs();
 
     // ---- the worst playing frame ------------------------------------------------
     srand(1);
@@ -165,7 +247,7 @@ int main(int argc, char** argv) {
     app.waveSpawned = app.waves[3].maxSpawned;
     app.waveAlive = app.waves[3].maxAlive;
 
-    std::vector<double> whole, wholeCpu, grids, input, spawn, enemies, draw, flip;
+    std::vector<double> floors, whole, wholeCpu, grids, input, spawn, enemies, draw, flip;
     long plans = 0, flying = 0, refilled = 0;
     for (int f = 0; f < kWarmUpFrames + frames; ++f) {
         // Keep the scene at its worst: a full arena, everyone due for a plan,
@@ -187,6 +269,7 @@ int main(int argc, char** argv) {
         pushKeyEvent(keybind[11], false);
         app.nextWaveTime = static_cast<int>(now) + 100000;
 
+        const double floorMs = arenaCopyMs(&app);
         FramePhases phases{};
         const double cpuStart = threadCpuMs();
         const auto start = Clock::now();
@@ -194,6 +277,7 @@ int main(int argc, char** argv) {
         const double ms = msSince(start);
         const double cpuMs = threadCpuMs() - cpuStart;
         if (f >= kWarmUpFrames) {
+            floors.push_back(floorMs);
             whole.push_back(ms);
             wholeCpu.push_back(cpuMs);
             grids.push_back(phases.gridsMs);
@@ -210,6 +294,16 @@ int main(int argc, char** argv) {
         clockAdvance(kFrameMs);
     }
 
+    // ---- memory over 100 new games ------------------------------------------------
+    double rssFirstGame = -1, rssHundredthGame = -1;
+    for (int game = 1; game <= 100; ++game) {
+        gameInit(&app);
+        runFrame(&app);
+        if (game == 1) rssFirstGame = residentMb();
+        if (game == 100) rssHundredthGame = residentMb();
+        clockAdvance(kFrameMs);
+    }
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = usage.ru_maxrss / 1024.0;
@@ -219,28 +313,39 @@ int main(int argc, char** argv) {
 
     // ---- the table --------------------------------------------------------------
     const double frameMedian = percentile(whole, 0.5), frameP99 = percentile(whole, 0.99);
+    const double frameFloor = percentile(floors, 0.5);
+    const double medianRatio = frameMedian / frameFloor, p99Ratio = frameP99 / frameFloor;
+    const double startupRatio = startupMs / startupFloor;
+    const double growthMb = rssHundredthGame - rssFirstGame;
     auto verdict = [](bool ok) { return ok ? "ok" : "MISSED"; };
     printf("%-52s %10s %10s   %s\n", "Vexhollow benchmark", "median", "p99", "goal");
-    printf("%-52s %10.1f %10s   < 800 ms  %s\n", "start-up to first flipped frame (ms)", startupMs, "",
-           verdict(startupMs < 800));
+    printf("%-52s %10.1f\n", "start-up floor: pictures and sounds decoded (ms)", startupFloor);
+    printf("%-52s %10.1f\n", "start-up to the first menu frame on screen (ms)", startupMs);
+    printf("%-52s %10.2f %10s   <= 1.5 x  %s\n", "  ratio to the start-up floor", startupRatio, "",
+           verdict(startupRatio <= 1.5));
     printf("%-52s %10.1f\n", "  CPU time used by then (all threads)", startupCpuMs);
     const Row startupRows[] = {
         {"  process start to main (10 ms resolution)", atMain, -1},
         {"  audio device", times.audioMs, -1},
-        {"  video mode and pictures", times.videoAndPicturesMs - sheetsMs, -1},
-        {"  sprite sheets (rotated)", sheetsMs, -1},
+        {"  video mode and pictures", times.videoAndPicturesMs, -1},
         {"  first game (arena decoded)", times.gameInitMs, -1},
         {"  key bindings", times.keysMs, -1},
-        {"  sound effects decoded", times.soundsMs, -1},
+        {"  sound effects (decoding started)", times.soundsMs, -1},
         {"  font library", times.fontsMs, -1},
         {"  first frame (music, fonts opened, menu)", firstFrameMs, -1},
+        {"sprite sheets: rotating them all on one thread", sheetsMs, -1},
+        {"  left to wait for after the first frame", sheetsWaitMs, -1},
+        {"sound effects: left to wait for after the sheets", effectsWaitMs, -1},
     };
     for (const Row& r : startupRows) printf("%-52s %10.1f\n", r.what, r.median);
 
+    printf("%-52s %10.3f %10.3f\n", "frame floor: arena copied to the screen (ms)", frameFloor,
+           percentile(floors, 0.99));
     char title[128];
     snprintf(title, sizeof(title), "worst playing frame, whole (ms, %zu frames)", whole.size());
-    printf("%-52s %10.3f %10.3f   < 4 / < 8 ms  %s\n", title, frameMedian, frameP99,
-           verdict(frameMedian < 4 && frameP99 < 8));
+    printf("%-52s %10.3f %10.3f\n", title, frameMedian, frameP99);
+    printf("%-52s %10.2f %10.2f   <= 2.0 x / <= 2.5 x  %s\n", "  ratio to the frame floor", medianRatio, p99Ratio,
+           verdict(medianRatio <= 2.0 && p99Ratio <= 2.5));
     printf("%-52s %10.3f %10.3f\n", "  CPU time of the frame (main thread)", percentile(wholeCpu, 0.5),
            percentile(wholeCpu, 0.99));
     const Row phaseRows[] = {
@@ -257,5 +362,8 @@ int main(int argc, char** argv) {
     printf("%-52s %10.0f\n", "  projectile in the air (% of frames)", 100.0 * flying / n);
     printf("%-52s %10ld\n", "  zombies killed and put back", refilled);
     printf("%-52s %10.1f %10s   < 120 MB  %s\n", "peak resident memory (MB)", peakMb, "", verdict(peakMb < 120));
+    printf("%-52s %10.1f\n", "resident memory after new game 1 (MB)", rssFirstGame);
+    printf("%-52s %10.1f\n", "resident memory after new game 100 (MB)", rssHundredthGame);
+    printf("%-52s %+10.2f %10s   <= 5 MB  %s\n", "  growth", growthMb, "", verdict(growthMb <= 5.0));
     return 0;
 }
