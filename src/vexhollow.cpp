@@ -7,8 +7,10 @@
 
 #include <SDL/SDL_image.h>
 
+#include "compat.h"
 #include "config.h"
 #include "font.h"
+#include "fpslog.h"
 #include "gameplay.h"
 #include "keyboard.h"
 #include "menu.h"
@@ -193,6 +195,7 @@ double msSince(SteadyClock::time_point start) {
 int startUp(App* app, StartupTimes* times) {
     StartupTimes ignored{};
     if (!times) times = &ignored;
+    applyCompatHints();  // before SDL reads its environment
     auto phase = SteadyClock::now();
     appInit(app);
     times->audioMs = msSince(phase);
@@ -215,6 +218,23 @@ int startUp(App* app, StartupTimes* times) {
     return 0;
 }
 
+namespace {
+// What the frame-rate log calls the screen the last frame showed.
+const char* screenName(const App* app) {
+    if (app->creditsPage != 0) return "credits";
+    switch (app->mode) {
+        case kModeMainMenu: return "menu";
+        case kModePausedMenu: return "paused";
+        case kModePlaying: return "playing";
+        default: return "other";
+    }
+}
+
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 int SDL_main(int argc, char** argv) {
     Options options;
     const int answered = answerCommandLine(argc, argv, &options);
@@ -223,7 +243,13 @@ int SDL_main(int argc, char** argv) {
     // lives in static storage; it is still this function's for the whole run.
     static App app;
     if (startUp(&app, nullptr) != 0) return 1;
-    while (app.mode != kModeQuit) handleDelay(runFrame(&app));
+    FpsLog fps;
+    fpsLogFromEnvironment(&fps);
+    while (app.mode != kModeQuit) {
+        handleDelay(runFrame(&app));
+        fpsLogFrame(&fps, wallMs(), screenName(&app));
+    }
+    fpsLogClose(&fps);
     renderTerminate(&app);
     return 0;
 }

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "compat.h"
+#include "fpslog.h"
+#include "support.h"
+
+TEST(CompatHints, SoftwarePresentOnlyForSdl12CompatWithoutGpu) {
+    struct Case {
+        CompatFacts facts;
+        bool software;
+    };
+    const Case cases[] = {
+        {{false, false, false}, false},  // classic SDL 1.2 reads none of it
+        {{false, true, true}, false},
+        {{true, false, false}, true},    // sdl12-compat, no GPU
+        {{true, true, false}, false},    // sdl12-compat on a GPU: OpenGL is cheap
+        {{true, true, true}, true},      // GPU present but Mesa told to use software
+    };
+    for (const Case& c : cases) {
+        const auto hints = compatHints(c.facts);
+        SCOPED_TRACE(testing::Message() << c.facts.sdl12compat << c.facts.gpu << c.facts.softwareGlForced);
+        if (!c.software) {
+            EXPECT_TRUE(hints.empty());
+            continue;
+        }
+        ASSERT_EQ(hints.size(), 2u);
+        EXPECT_STREQ(hints[0].name, "SDL_RENDER_DRIVER");
+        EXPECT_STREQ(hints[0].value, "software");
+        EXPECT_STREQ(hints[1].name, "SDL_FRAMEBUFFER_ACCELERATION");
+        EXPECT_STREQ(hints[1].value, "0");
+    }
+}
+
+TEST(CompatHints, ThePlayersOwnSettingIsNeverOverridden) {
+    const std::vector<EnvSetting> settings = {{"VX_TEST_HINT_A", "software"}, {"VX_TEST_HINT_B", "0"}};
+    unsetenv("VX_TEST_HINT_A");
+    unsetenv("VX_TEST_HINT_B");
+    EXPECT_EQ(applyEnvSettings(settings), 2);
+    EXPECT_STREQ(getenv("VX_TEST_HINT_A"), "software");
+    EXPECT_STREQ(getenv("VX_TEST_HINT_B"), "0");
+
+    // One of them set by the player: the pair is theirs, the other stays unset.
+    unsetenv("VX_TEST_HINT_A");
+    setenv("VX_TEST_HINT_B", "1", 1);
+    EXPECT_EQ(applyEnvSettings(settings), 0);
+    EXPECT_EQ(getenv("VX_TEST_HINT_A"), nullptr);
+    EXPECT_STREQ(getenv("VX_TEST_HINT_B"), "1");
+    unsetenv("VX_TEST_HINT_B");
+}
+
+TEST(FpsLog, OneLineASecondFromTheSecondFrameOn) {
+    TempDir dir;
+    FpsLog log;
+    ASSERT_TRUE(fpsLogOpen(&log, dir.file("fps.log").c_str()));
+    // Start-up ends at 5000 ms; then 30 frames of 33.4 ms, the last at 6002 ms.
+    fpsLogFrame(&log, 5000.0, "menu");
+    for (int i = 1; i <= 30; ++i) fpsLogFrame(&log, 5000.0 + i * 33.4, i < 20 ? "menu" : "playing");
+    // A slow second: 10 frames of 100 ms.
+    for (int i = 1; i <= 10; ++i) fpsLogFrame(&log, 6002.0 + i * 100.0, "playing");
+    fpsLogClose(&log);
+
+    std::ifstream in(dir.file("fps.log"));
+    std::string lines[3];
+    std::getline(in, lines[0]);
+    std::getline(in, lines[1]);
+    EXPECT_EQ(lines[0], "fps 30.0 frames 30 ms 1002.0 screen playing");
+    EXPECT_EQ(lines[1], "fps 10.0 frames 10 ms 1000.0 screen playing");
+    EXPECT_FALSE(std::getline(in, lines[2]));
+}
+
+TEST(FpsLog, OffWithoutAFileName) {
+    FpsLog log;
+    EXPECT_FALSE(fpsLogOpen(&log, nullptr));
+    EXPECT_FALSE(fpsLogOpen(&log, ""));
+    fpsLogFrame(&log, 0.0, "menu");  // harmless when off
+    fpsLogFrame(&log, 2000.0, "menu");
+    EXPECT_EQ(log.file, nullptr);
+}
