@@ -56,19 +56,20 @@ TEST(FpsLog, OneLineASecondFromTheSecondFrameOn) {
     TempDir dir;
     FpsLog log;
     ASSERT_TRUE(fpsLogOpen(&log, dir.file("fps.log").c_str()));
-    // Start-up ends at 5000 ms; then 30 frames of 33.4 ms, the last at 6002 ms.
+    // Start-up ends at 5000 ms; then 24 frames of 50 ms, the window closing on
+    // the first frame at or past a second (the 20th, at 6000 ms).
     fpsLogFrame(&log, 5000.0, "menu");
-    for (int i = 1; i <= 30; ++i) fpsLogFrame(&log, 5000.0 + i * 33.4, i < 20 ? "menu" : "playing");
-    // A slow second: 10 frames of 100 ms.
-    for (int i = 1; i <= 10; ++i) fpsLogFrame(&log, 6002.0 + i * 100.0, "playing");
+    for (int i = 1; i <= 24; ++i) fpsLogFrame(&log, 5000.0 + i * 50.0, i < 15 ? "menu" : "playing");
+    // A slow second: 8 frames of 110 ms after those 4 of 50 ms, closing at 7080 ms.
+    for (int i = 1; i <= 8; ++i) fpsLogFrame(&log, 6200.0 + i * 110.0, "paused");
     fpsLogClose(&log);
 
     std::ifstream in(dir.file("fps.log"));
     std::string lines[3];
     std::getline(in, lines[0]);
     std::getline(in, lines[1]);
-    EXPECT_EQ(lines[0], "fps 30.0 frames 30 ms 1002.0 screen playing");
-    EXPECT_EQ(lines[1], "fps 10.0 frames 10 ms 1000.0 screen playing");
+    EXPECT_EQ(lines[0], "fps 20.0 frames 20 ms 1000.0 screen playing");
+    EXPECT_EQ(lines[1], "fps 11.1 frames 12 ms 1080.0 screen paused");
     EXPECT_FALSE(std::getline(in, lines[2]));
 }
 
