@@ -6,6 +6,7 @@
 
 #include "compat.h"
 #include "fpslog.h"
+#include "render.h"
 #include "support.h"
 
 TEST(CompatHints, SoftwarePresentOnlyForSdl12CompatWithoutGpu) {
@@ -80,4 +81,22 @@ TEST(FpsLog, OffWithoutAFileName) {
     fpsLogFrame(&log, 0.0, "menu");  // harmless when off
     fpsLogFrame(&log, 2000.0, "menu");
     EXPECT_EQ(log.file, nullptr);
+}
+
+// sdl12-compat blends a surface that keeps SRCALPHA pixel by pixel even when
+// its format has no alpha; the opaque pictures drawn every frame must not.
+TEST(CompatHints, OpaquePicturesLoseTheirAlphaFlag) {
+    testApp();  // the screen, so there is a display format
+    SDL_Surface* rgba = SDL_CreateRGBSurface(SDL_SWSURFACE | SDL_SRCALPHA, 8, 8, 32, 0x000000ff, 0x0000ff00,
+                                             0x00ff0000, 0xff000000);
+    ASSERT_NE(rgba, nullptr);
+    SDL_FillRect(rgba, nullptr, SDL_MapRGBA(rgba->format, 10, 20, 30, 255));
+    SDL_Surface* opaque = toDisplayFormat(rgba);
+    EXPECT_EQ(opaque->flags & SDL_SRCALPHA, 0u);
+    Uint8 r, g, b;
+    readPixel(opaque, 3, 3, &r, &g, &b);
+    EXPECT_EQ(r, 10);
+    EXPECT_EQ(g, 20);
+    EXPECT_EQ(b, 30);
+    SDL_FreeSurface(opaque);
 }
