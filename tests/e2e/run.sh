@@ -261,7 +261,9 @@ EXTRA=(350); wait_for main-menu-again is_main_menu
 # zombies come 5 s later, so the walk is done at once and the frame checked after.
 key Return
 EXTRA=(); wait_for game-started not_menu
-shot walk-before || fail "no screenshot"
+# That first frame of play is the frame before the walk: one screenshot less
+# before the zombies come.
+cp "$WORK/game-started.png" "$WORK/walk-before.png"
 timeout 5 xdotool keydown d && sleep 0.8 && timeout 5 xdotool keyup d || fail "xdotool could not hold d"
 sleep 0.2
 shot walk-after || fail "no screenshot"
