@@ -21,6 +21,14 @@ bool onSdl12Compat() {
     return v->major == 1 && v->minor == 2 && v->patch >= 50;
 }
 
+// SDL2 tries X11 first when there is a display. Other drivers (Wayland, KMS)
+// have no framebuffer of their own, so the software renderer would not start there.
+bool x11Window() {
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    const char* display = getenv("DISPLAY");
+    return display && *display && (!driver || !*driver || strcmp(driver, "x11") == 0);
+}
+
 bool gpuRenderNode() {
     glob_t found;
     bool usable = false;
@@ -42,7 +50,7 @@ bool softwareGlForced() {
 std::vector<EnvSetting> compatHints(const CompatFacts& facts) {
     // With a GPU, SDL2's OpenGL renderer is cheap and scales a full screen
     // onto a large desktop better than the software one.
-    if (!facts.sdl12compat || (facts.gpu && !facts.softwareGlForced)) return {};
+    if (!facts.sdl12compat || !facts.x11 || (facts.gpu && !facts.softwareGlForced)) return {};
     return {std::begin(kSoftwarePresent), std::end(kSoftwarePresent)};
 }
 
@@ -54,6 +62,6 @@ int applyEnvSettings(const std::vector<EnvSetting>& settings) {
 }
 
 void applyCompatHints() {
-    const CompatFacts facts{onSdl12Compat(), gpuRenderNode(), softwareGlForced()};
+    const CompatFacts facts{onSdl12Compat(), x11Window(), gpuRenderNode(), softwareGlForced()};
     applyEnvSettings(compatHints(facts));
 }

@@ -16,6 +16,7 @@
 // What the choice depends on.
 struct CompatFacts {
     bool sdl12compat;       // the SDL 1.2 library is sdl12-compat (1.2.50 and later)
+    bool x11;               // SDL2 will show the window through X11 (DISPLAY set, no other driver asked for)
     bool gpu;               // a GPU render node this user may open (/dev/dri/renderD*)
     bool softwareGlForced;  // LIBGL_ALWAYS_SOFTWARE asks Mesa for software OpenGL
 };

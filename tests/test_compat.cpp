@@ -15,15 +15,18 @@ TEST(CompatHints, SoftwarePresentOnlyForSdl12CompatWithoutGpu) {
         bool software;
     };
     const Case cases[] = {
-        {{false, false, false}, false},  // classic SDL 1.2 reads none of it
-        {{false, true, true}, false},
-        {{true, false, false}, true},    // sdl12-compat, no GPU
-        {{true, true, false}, false},    // sdl12-compat on a GPU: OpenGL is cheap
-        {{true, true, true}, true},      // GPU present but Mesa told to use software
+        // sdl12-compat, X11, GPU, software OpenGL forced
+        {{false, true, false, false}, false},  // classic SDL 1.2 reads none of it
+        {{false, true, true, true}, false},
+        {{true, true, false, false}, true},    // sdl12-compat on X11 without a GPU
+        {{true, true, true, false}, false},    // with a GPU: OpenGL is cheap
+        {{true, true, true, true}, true},      // GPU present but Mesa told to use software
+        {{true, false, false, false}, false},  // Wayland or KMS: no framebuffer for the software renderer
     };
     for (const Case& c : cases) {
         const auto hints = compatHints(c.facts);
-        SCOPED_TRACE(testing::Message() << c.facts.sdl12compat << c.facts.gpu << c.facts.softwareGlForced);
+        SCOPED_TRACE(testing::Message() << c.facts.sdl12compat << c.facts.x11 << c.facts.gpu
+                                        << c.facts.softwareGlForced);
         if (!c.software) {
             EXPECT_TRUE(hints.empty());
             continue;
