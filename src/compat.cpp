@@ -3,6 +3,7 @@
 #include <glob.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,4 +65,10 @@ int applyEnvSettings(const std::vector<EnvSetting>& settings) {
 void applyCompatHints() {
     const CompatFacts facts{onSdl12Compat(), x11Window(), gpuRenderNode(), softwareGlForced()};
     applyEnvSettings(compatHints(facts));
+}
+
+void endNowOnSdl12Compat(int status) {
+    if (!onSdl12Compat()) return;
+    fflush(nullptr);
+    _exit(status);
 }

@@ -1,4 +1,5 @@
-// Settings for the SDL 1.2 library underneath, made before SDL starts.
+// What the game does differently for the SDL 1.2 library underneath: settings
+// made before SDL starts, and the way out at the end.
 //
 // Recent distributions ship sdl12-compat (SDL 1.2 on top of SDL2) as their
 // SDL 1.2. It shows every SDL_Flip through an SDL2 renderer, and on X11 SDL2
@@ -35,3 +36,11 @@ int applyEnvSettings(const std::vector<EnvSetting>& settings);
 
 // Looks at this machine and library and applies the settings; call before SDL starts.
 void applyCompatHints();
+
+// Call after the last frame, with the exit status. On sdl12-compat 1.2.60 the
+// audio thread goes on calling the mixer while exit unloads SDL2 underneath
+// it, through a pointer exit has already cleared (about one exit in five
+// crashed), and closing the audio device first crashes in SDL2 as well. So
+// there the process ends at once, output flushed, without that teardown; the
+// system closes the window and the sound device. Classic SDL 1.2 returns.
+void endNowOnSdl12Compat(int status);

@@ -251,5 +251,6 @@ int SDL_main(int argc, char** argv) {
     }
     fpsLogClose(&fps);
     renderTerminate(&app);
+    endNowOnSdl12Compat(0);
     return 0;
 }
