@@ -8,8 +8,10 @@
 
 #include <SDL/SDL_image.h>
 
+#include "compat.h"
 #include "config.h"
 #include "font.h"
+#include "fpslog.h"
 #include "gamepad.h"
 #include "gameplay.h"
 #include "helper_thread.h"
@@ -246,6 +248,7 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     if (!times) times = &ignored;
     const Options defaults;
     if (!options) options = &defaults;
+    applyCompatHints();  // before SDL reads its environment
     if (options->mute) muteSound();
     auto phase = SteadyClock::now();
     appInit(app);
@@ -279,6 +282,23 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     return 0;
 }
 
+namespace {
+// What the frame-rate log calls the screen the last frame showed.
+const char* screenName(const App* app) {
+    if (app->creditsPage != 0) return "credits";
+    switch (app->mode) {
+        case kModeMainMenu: return "menu";
+        case kModePausedMenu: return "paused";
+        case kModePlaying: return "playing";
+        default: return "other";
+    }
+}
+
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 int SDL_main(int argc, char** argv) {
     Options options;
     const int answered = answerCommandLine(argc, argv, &options);
@@ -287,10 +307,17 @@ int SDL_main(int argc, char** argv) {
     // lives in static storage; it is still this function's for the whole run.
     static App app;
     if (startUp(&app, nullptr, &options) != 0) return 1;
-    while (app.mode != kModeQuit) handleDelay(runFrame(&app));
+    FpsLog fps;
+    fpsLogFromEnvironment(&fps);
+    while (app.mode != kModeQuit) {
+        handleDelay(runFrame(&app));
+        fpsLogFrame(&fps, wallMs(), screenName(&app));
+    }
+    fpsLogClose(&fps);
     // Helpers still decoding (a very quick quit) finish before the program ends.
     soundEffectsFinish();
     waitForArena(&app);
     renderTerminate(&app);
+    endNowOnSdl12Compat(0);
     return 0;
 }

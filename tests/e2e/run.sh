@@ -4,6 +4,11 @@
 #
 #   tests/e2e/run.sh path/to/vexhollow path/to/assets
 #
+# E2E_SDL_LIB=dir runs the same executable with LD_LIBRARY_PATH=dir, so that
+# the libSDL-1.2.so.0 found there (sdl12-compat, see sdl12-compat.sh) is the
+# one it loads; the test checks that it really was. Either way the game logs
+# its frame rate and the test fails when play runs below E2E_MIN_FPS (25).
+#
 # Every wait is bounded (E2E_TIMEOUT seconds, default 30), so a slow machine
 # only makes the test slower; everything it starts is killed on the way out.
 # E2E_KEEP=dir keeps the screenshots of a passing run.
@@ -12,6 +17,8 @@ set -u
 GAME=$(readlink -f "${1:?usage: run.sh GAME ASSETS}")
 ASSETS=$(readlink -f "${2:?usage: run.sh GAME ASSETS}")
 TIMEOUT=${E2E_TIMEOUT:-30}
+SDL_LIB=${E2E_SDL_LIB:+$(readlink -f "$E2E_SDL_LIB")}
+MIN_FPS=${E2E_MIN_FPS:-25}
 
 BG="193,205,193"        # menu and credits background
 BLACK="0,0,0"           # highlighted menu item, titles
@@ -23,7 +30,7 @@ fail() {
     echo "e2e: FAIL: $*" >&2
     if [ -n "${WORK:-}" ] && [ -d "$WORK" ]; then
         keep=$(mktemp -d /tmp/vexhollow-e2e-failed-XXXXXX)
-        cp "$WORK"/*.png "$WORK"/game.log "$keep"/ 2>/dev/null
+        cp "$WORK"/*.png "$WORK"/game.log "$WORK"/fps*.log "$keep"/ 2>/dev/null
         echo "e2e: screenshots and the game's output kept in $keep" >&2
     fi
     exit 1
@@ -35,6 +42,9 @@ for tool in Xvfb xdotool import convert compare; do
 done
 [ -x "$GAME" ] || fail "no game executable at $GAME"
 [ -f "$ASSETS/map01.png" ] || fail "no arena picture in $ASSETS"
+if [ -n "$SDL_LIB" ]; then
+    [ -e "$SDL_LIB/libSDL-1.2.so.0" ] || fail "no libSDL-1.2.so.0 in $SDL_LIB"
+fi
 
 WORK=$(mktemp -d /tmp/vexhollow-e2e-XXXXXX)
 XVFB_PID=""
@@ -58,7 +68,9 @@ trap 'exit 1' INT TERM
 
 # ---- the X server ------------------------------------------------------------
 
-# Xvfb picks a free display itself and tells us its number.
+# Xvfb picks a free display itself and tells us its number. -noreset: without
+# it the server resets when its last client leaves, and SDL 1.2 opens the
+# display twice, so about one start in ten fails with "Couldn't open X11 display".
 Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
 deadline=$((SECONDS + TIMEOUT))
@@ -177,12 +189,61 @@ key() { timeout 20 xdotool key --delay 120 "$@" || fail "xdotool could not send 
 
 # ---- the game ------------------------------------------------------------------
 
-cd "$WORK" || fail "no work directory"
-SDL_AUDIODRIVER=dummy "$GAME" >"$WORK/game.log" 2>&1 &
-GAME_PID=$!
-timeout "$TIMEOUT" xdotool search --sync --name '^Vexhollow$' >/dev/null ||
-    fail "no Vexhollow window within ${TIMEOUT}s"
-step "window up"
+# start_game [OPTIONS...]: the game in $WORK, its frame rate logged to fps.log.
+start_game() {
+    cd "$WORK" || fail "no work directory"
+    if [ -n "$SDL_LIB" ]; then
+        LD_LIBRARY_PATH="$SDL_LIB${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+            SDL_AUDIODRIVER=dummy VEXHOLLOW_FPS_LOG="$WORK/fps.log" "$GAME" "$@" >"$WORK/game.log" 2>&1 &
+    else
+        SDL_AUDIODRIVER=dummy VEXHOLLOW_FPS_LOG="$WORK/fps.log" "$GAME" "$@" >"$WORK/game.log" 2>&1 &
+    fi
+    GAME_PID=$!
+    timeout "$TIMEOUT" xdotool search --sync --name '^Vexhollow$' >/dev/null ||
+        fail "no Vexhollow window within ${TIMEOUT}s"
+    step "window up"
+    check_sdl_library
+}
+
+# The SDL 1.2 library the running game mapped is the one asked for.
+check_sdl_library() {
+    local lib
+    lib=$(grep -o '/[^ ]*/libSDL-1\.2\.so[^ ]*' "/proc/$GAME_PID/maps" | sort -u | head -1)
+    [ -n "$lib" ] || fail "the game has no libSDL-1.2 mapped"
+    if [ -n "$SDL_LIB" ]; then
+        [ "$(dirname "$lib")" = "$SDL_LIB" ] || fail "the game loaded $lib, not the one in $SDL_LIB"
+    else
+        case "$lib" in *sdl12-compat*) fail "the game loaded $lib, not classic SDL 1.2" ;; esac
+    fi
+    step "SDL 1.2 library: $(readlink -f "$lib")"
+}
+
+# Processor time the game has used so far, in clock ticks (user + system).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$GAME_PID/stat"; }
+
+# measure_fps SECONDS: plays on untouched for that long, then reads the lines
+# the game logged meanwhile; fails when play ran below MIN_FPS on average.
+# The share of a core the game used is printed, not judged (machines differ).
+measure_fps() {
+    local before ticks0 ticks1 t0=$EPOCHREALTIME
+    before=$(wc -l <"$WORK/fps.log" 2>/dev/null || echo 0)
+    ticks0=$(cpu_ticks)
+    sleep "$1"
+    ticks1=$(cpu_ticks)
+    awk -v t="$((ticks1 - ticks0))" -v hz="$(getconf CLK_TCK)" -v s0="$t0" -v s1="$EPOCHREALTIME" \
+        'BEGIN { printf "e2e: the game used %.0f %% of a core\n", 100 * t / hz / (s1 - s0) }'
+    tail -n +$((before + 1)) "$WORK/fps.log" >"$WORK/fps-window.log" 2>/dev/null
+    awk -v min="$MIN_FPS" '
+        $8 == "playing" { frames += $4; ms += $6; n++ }
+        END {
+            if (n < 2) { print "e2e: only " n " seconds of play in the frame-rate log"; exit 1 }
+            fps = frames * 1000 / ms
+            printf "e2e: frame rate in play: %.1f fps over %.1f s (%d frames)\n", fps, ms / 1000, frames
+            exit !(fps >= min)
+        }' "$WORK/fps-window.log" || fail "play ran below $MIN_FPS frames a second: $(tr '\n' ';' <"$WORK/fps-window.log")"
+}
+
+start_game
 
 EXTRA=(350); wait_for main-menu is_main_menu
 key Down
@@ -200,7 +261,9 @@ EXTRA=(350); wait_for main-menu-again is_main_menu
 # zombies come 5 s later, so the walk is done at once and the frame checked after.
 key Return
 EXTRA=(); wait_for game-started not_menu
-shot walk-before || fail "no screenshot"
+# That first frame of play is the frame before the walk: one screenshot less
+# before the zombies come.
+cp "$WORK/game-started.png" "$WORK/walk-before.png"
 timeout 5 xdotool keydown d && sleep 0.8 && timeout 5 xdotool keyup d || fail "xdotool could not hold d"
 sleep 0.2
 shot walk-after || fail "no screenshot"
@@ -213,6 +276,7 @@ step "player 1 pixels off the arena: home $home_before -> $home_after, east of h
 [ "$home_before" -gt 100 ] || fail "player 1 not drawn on its home tile"
 [ "$home_after" -lt $((home_before / 3)) ] || fail "player 1 did not leave its home tile when d was held"
 [ "$east_after" -gt 100 ] || fail "player 1 is not east of its home tile after walking"
+measure_fps 4
 
 key Escape
 EXTRA=(200); wait_for paused-menu is_paused_menu
@@ -253,10 +317,7 @@ window_report() {
 }
 
 step "---- started --windowed"
-SDL_AUDIODRIVER=dummy "$GAME" --windowed >"$WORK/game-windowed.log" 2>&1 &
-GAME_PID=$!
-timeout "$TIMEOUT" xdotool search --sync --name '^Vexhollow$' >/dev/null ||
-    fail "no Vexhollow window within ${TIMEOUT}s of --windowed"
+start_game --windowed
 EXTRA=(350); wait_for windowed-menu is_main_menu
 window_report "windowed"
 
