@@ -6,6 +6,7 @@
 #include "gameplay.h"
 #include "menu.h"
 #include "movement.h"
+#include "replay.h"
 
 const KeyActions defaultKeyActions = {playerAttack, playerChargeSpecialAttack, movePlayer};
 KeyActions keyActions = defaultKeyActions;
@@ -21,7 +22,8 @@ int held(const Uint8* keys, int count, int code) {
 
 void bindKeyboard(App* app) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    // Through the replay session, which records the events or plays them back.
+    while (pollGameEvent(&event)) {
         switch (event.type) {
         case SDL_KEYUP:
             // Releases count in menus too: an attack key confirms on its way
@@ -65,7 +67,7 @@ void bindGameplayKeyUp(App* app, int key) {
 
 void bindGameplayKeystate(App* app) {
     int count = 0;
-    const Uint8* keys = SDL_GetKeyState(&count);
+    const Uint8* keys = gameKeyState(&count);
     if (held(keys, count, keybind[5])) keyActions.charge(app, &app->player1);
     if (held(keys, count, keybind[11])) keyActions.charge(app, &app->player2);
     keyActions.move(app, &app->player1, held(keys, count, keybind[1]), held(keys, count, keybind[4]),
