@@ -8,6 +8,7 @@
 #include "gameplay.h"
 #include "menu.h"
 #include "movement.h"
+#include "replay.h"
 
 const KeyActions defaultKeyActions = {playerAttack, playerChargeSpecialAttack, movePlayer};
 KeyActions keyActions = defaultKeyActions;
@@ -19,17 +20,18 @@ int held(const Uint8* keys, int count, int code) {
     return (code >= 0 && code < count && keys[code]) ? 1 : 0;
 }
 
-// SDL's held-key array: the one place the keyboard's held state is read.
-const Uint8* heldKeys(int* count) { return SDL_GetKeyState(count); }
+// The held-key array the game plays by: SDL's, recorded, or a replay's.
+const Uint8* heldKeys(int* count) { return gameKeyState(count); }
 
 // After a window or full-screen switch the window system may send releases
 // for keys that are still held; they are not the player letting go (that
-// would fire a charged whip).
-bool isStaleKeyUp(int key) {
-    if (!screenSettling()) return false;
+// would fire a charged whip). Judged on the live keyboard before a replay
+// session records the event, so a playback never has to judge it again.
+bool isStaleKeyUp(const SDL_Event& event) {
+    if (event.type != SDL_KEYUP || !screenSettling()) return false;
     int count = 0;
-    const Uint8* keys = heldKeys(&count);
-    return held(keys, count, key) != 0;
+    const Uint8* keys = SDL_GetKeyState(&count);
+    return held(keys, count, event.key.keysym.sym) != 0;
 }
 
 void keyDown(App* app, int key) {
@@ -50,12 +52,13 @@ void bindKeyboard(App* app) {
     // shuffling windows, not the player leaving.
     bool focusLost = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    // Through the replay session, which records the events or plays them back.
+    while (pollGameEvent(&event, isStaleKeyUp)) {
         switch (event.type) {
         case SDL_KEYUP:
             // Releases count in menus too: an attack key confirms on its way
             // down and whips on its way up.
-            if (!isStaleKeyUp(event.key.keysym.sym)) bindGameplayKeyUp(app, event.key.keysym.sym);
+            bindGameplayKeyUp(app, event.key.keysym.sym);
             break;
         case SDL_QUIT:
             app->mode = kModeQuit;
