@@ -36,7 +36,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 # One core, as the performance goals are stated.
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
-.PHONY: all deps build run test clean clean-all bench soak soak-short fuzz screenshots \
+.PHONY: all deps build run test clean clean-all bench soak soak-short unit-sanitized fuzz screenshots \
         install uninstall deb replay-digests
 
 all: build
@@ -56,7 +56,7 @@ run: build
 # Unit tests and the end-to-end test under Xvfb (ctest), then a short soak under the sanitizers.
 test: build
 	cd $(BUILD) && ctest --output-on-failure
-	$(MAKE) --no-print-directory soak-short
+	$(MAKE) --no-print-directory unit-sanitized soak-short
 
 # ---- sanitizer builds and the soak ------------------------------------------------
 
@@ -65,6 +65,15 @@ $(ASAN_BUILD)/Makefile: CMakeLists.txt | deps
 
 $(RELEASE_BUILD)/Makefile: CMakeLists.txt | deps
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release
+
+# The unit tests again under the sanitizers: undefined behaviour (float-to-int
+# casts out of range included) and memory faults that the optimised build hides.
+# Leaks are the soak's to find: the tests switch video modes and break things on
+# purpose in one shared game.
+unit-sanitized: deps $(ASAN_BUILD)/Makefile
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vexhollow_tests
+	$(HEADLESS) $(SANITIZE_ENV) ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 \
+		./$(ASAN_BUILD)/tests/vexhollow_tests --gtest_brief=1
 
 soak-short: deps $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target soak
