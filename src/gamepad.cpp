@@ -98,6 +98,8 @@ void setGamepadStartButton(int pad, int buttonNumber) {
     if (pad >= 0 && pad < kMaxPads) pads[pad].startButton = buttonNumber;
 }
 
+int gamepadStartButton(int pad) { return pad >= 0 && pad < kMaxPads ? pads[pad].startButton : kStartButton; }
+
 void gamepadInit() {
     int opened = 0;
     const int found = SDL_NumJoysticks();

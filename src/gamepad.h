@@ -33,6 +33,7 @@ void gamepadInit();
 void setGamepadCount(int count);
 int gamepadCount();
 void setGamepadStartButton(int pad, int button);
+int gamepadStartButton(int pad);
 
 // One SDL_JOYAXISMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN or SDL_JOYBUTTONUP.
 void gamepadEvent(App* app, const SDL_Event& event);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config.h"
+#include "gamepad.h"
 
 #ifndef VX_VERSION
 #define VX_VERSION "unknown"
@@ -178,6 +179,10 @@ void recordHeaderOnce() {
     h.gameVersion = VX_VERSION;
     h.seed = seedInUse;
     for (int i = 0; i < kKeyCount; ++i) h.keys[i] = keybind[i];
+    // Pads beyond the second drive nobody and their events are not kept, so
+    // two pads stand for any larger number.
+    h.padCount = gamepadCount() < kReplayMaxPads ? gamepadCount() : kReplayMaxPads;
+    for (int i = 0; i < h.padCount; ++i) h.startButtons[i] = gamepadStartButton(i);
     encodeReplayHeader(h, &recorder.pending);
     recorder.headerWritten = true;
 }
@@ -340,6 +345,12 @@ bool replayPlaying() { return session == Session::Playing; }
 void replayApplyBindings() {
     if (session != Session::Playing) return;
     for (int i = 0; i < kKeyCount; ++i) keybind[i] = player.header.keys[i];
+}
+
+void replayApplyGamepads() {
+    if (session != Session::Playing) return;
+    setGamepadCount(player.header.padCount);
+    for (int i = 0; i < player.header.padCount; ++i) setGamepadStartButton(i, player.header.startButtons[i]);
 }
 
 bool replayPlaybackOver() { return session == Session::Playing && player.over; }

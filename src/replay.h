@@ -45,6 +45,9 @@ bool replayPlayStart(const char* path, std::string* error);
 bool replayPlaying();
 // Puts the recorded key bindings into keybind (playback reads no keys.ini).
 void replayApplyBindings();
+// Sets the gamepads up as they were when recording (how many, and each one's
+// Start button), whatever pads this machine has: after gamepadInit.
+void replayApplyGamepads();
 // Whether playback has run out of frames, or the viewer asked to stop
 // (Escape or closing the window; every other live input is ignored).
 bool replayPlaybackOver();

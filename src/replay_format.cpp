@@ -290,6 +290,9 @@ void encodeReplayHeader(const ReplayHeader& header, std::string* out) {
     out->append(header.gameVersion);
     for (int shift = 0; shift < 32; shift += 8) out->push_back(static_cast<char>((header.seed >> shift) & 0xFF));
     for (int code : header.keys) putVarint(static_cast<uint32_t>(code), out);
+    if (header.formatVersion < kReplayFirstPadsVersion) return;
+    putVarint(static_cast<uint32_t>(header.padCount), out);
+    for (int i = 0; i < header.padCount; ++i) putVarint(static_cast<uint32_t>(header.startButtons[i]), out);
 }
 
 void encodeReplayFrame(const ReplayFrame& frame, uint32_t* lastTick, std::string* out) {
@@ -383,6 +386,28 @@ ReplayDecode decodeReplayHeader(const uint8_t* data, size_t size, size_t* used, 
             return ReplayDecode::Invalid;
         }
         h.keys[i] = static_cast<int>(code);
+    }
+    if (version >= kReplayFirstPadsVersion) {
+        uint32_t pads = 0;
+        if (!r.varint(&pads)) return r.failure(error);
+        if (pads > static_cast<uint32_t>(kReplayMaxPads)) {
+            *error = "the header claims " + std::to_string(pads) + " gamepads (the game reads at most " +
+                     std::to_string(kReplayMaxPads) + ")";
+            return ReplayDecode::Invalid;
+        }
+        h.padCount = static_cast<int>(pads);
+        for (uint32_t i = 0; i < pads; ++i) {
+            uint32_t start = 0;
+            if (!r.varint(&start)) return r.failure(error);
+            if (start < static_cast<uint32_t>(kReplayMinStartButton) ||
+                start > static_cast<uint32_t>(kReplayMaxStartButton)) {
+                *error = "the header gives gamepad " + std::to_string(i) + " Start button " + std::to_string(start) +
+                         " (a pad's Start is button " + std::to_string(kReplayMinStartButton) + " to " +
+                         std::to_string(kReplayMaxStartButton) + ")";
+                return ReplayDecode::Invalid;
+            }
+            h.startButtons[i] = static_cast<int>(start);
+        }
     }
     *header = h;
     *used = r.used();

@@ -8,7 +8,9 @@
 // game clock, and the input it handles. So a file holds
 //
 //   header   magic "VXREPLAY", format version, the game's version, the seed,
-//            the twelve bound key codes in force
+//            the twelve bound key codes in force, and (from version 2) the
+//            gamepads: how many were open and each one's Start button, since
+//            which player a pad drives and which button pauses depend on them
 //   frames   one record per frame, in order: every reading of the game clock
 //            the frame made, the events it handled, and the held state of the
 //            twelve bound keys when the frame polled them
@@ -30,13 +32,18 @@
 #include "config.h"
 
 constexpr char kReplayMagic[8] = {'V', 'X', 'R', 'E', 'P', 'L', 'A', 'Y'};
-constexpr uint32_t kReplayFormatVersion = 1;
+constexpr uint32_t kReplayFormatVersion = 2;
+// Version 1 files hold no gamepad setup: they play as recorded with no pads.
+constexpr uint32_t kReplayFirstPadsVersion = 2;
 
 // Bounds a decoder enforces, so no claim in a file can make it allocate much.
 constexpr size_t kReplayMaxVersionLength = 32;
 constexpr uint32_t kReplayMaxReadings = 4096;  // clock readings in one frame
 constexpr uint32_t kReplayMaxEvents = 4096;    // events in one frame
 constexpr int kReplayMaxPads = 2;              // the game reads two gamepads
+// A Start button is one a joystick event can name, never a face button (0 to 3).
+constexpr int kReplayMinStartButton = 4;
+constexpr int kReplayMaxStartButton = 255;
 // The largest record the limits allow, for readers that work in chunks.
 constexpr size_t kReplayMaxRecordBytes = 16 + kReplayMaxReadings * 10 + kReplayMaxEvents * 13;
 
@@ -45,6 +52,8 @@ struct ReplayHeader {
     std::string gameVersion;
     uint32_t seed = 0;
     std::array<int, kKeyCount> keys{};
+    int padCount = 0;                                 // 0 to kReplayMaxPads
+    std::array<int, kReplayMaxPads> startButtons{};  // of the first padCount pads
 };
 
 // One handled event, stored generically. The meaning of the fields follows the

@@ -296,6 +296,7 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     times->fontsMs = msSince(phase);
     if (SDL_Init(SDL_INIT_EVERYTHING) < 0) return 1;
     gamepadInit();
+    replayApplyGamepads();  // a replay drives the pads it was recorded with
     return 0;
 }
 

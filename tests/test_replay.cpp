@@ -14,6 +14,7 @@
 #include "aStarLibrary.h"
 #include "config.h"
 #include "digest.h"
+#include "gamepad.h"
 #include "replay.h"
 #include "replay_format.h"
 #include "support.h"
@@ -35,6 +36,8 @@ ReplayHeader sampleHeader() {
     h.gameVersion = "1.1.0";
     h.seed = 0xDEADBEEF;
     for (int i = 0; i < kKeyCount; ++i) h.keys[i] = keybindDefaults[i];
+    h.padCount = 2;
+    h.startButtons = {kXboxStartButton, kStartButton};
     return h;
 }
 
@@ -91,6 +94,9 @@ TEST(ReplayFormat, HeaderAndFramesDecodeToWhatWasEncoded) {
     EXPECT_EQ(h.gameVersion, "1.1.0");
     EXPECT_EQ(h.seed, 0xDEADBEEFu);
     for (int i = 0; i < kKeyCount; ++i) EXPECT_EQ(h.keys[i], keybindDefaults[i]);
+    EXPECT_EQ(h.padCount, 2);
+    EXPECT_EQ(h.startButtons[0], kXboxStartButton);
+    EXPECT_EQ(h.startButtons[1], kStartButton);
     at += used;
     ReplayRecordDecoder decoder;
     for (const ReplayFrame& want : frames) {
@@ -110,6 +116,26 @@ TEST(ReplayFormat, HeaderAndFramesDecodeToWhatWasEncoded) {
     EXPECT_EQ(kind, ReplayRecordDecoder::Kind::End);
     EXPECT_EQ(decoder.finalDigest(), 0x0123456789ABCDEFULL);
     EXPECT_EQ(at + used, bytes.size());
+}
+
+// Files from before the gamepad setup was kept were recorded as with no pads.
+TEST(ReplayFormat, AVersionOneHeaderReadsAsNoGamepads) {
+    ReplayHeader old = sampleHeader();
+    old.formatVersion = 1;
+    std::string bytes;
+    encodeReplayHeader(old, &bytes);
+    std::string current;
+    encodeReplayHeader(sampleHeader(), &current);
+    EXPECT_LT(bytes.size(), current.size());  // no pad fields written
+    size_t used = 0;
+    ReplayHeader h;
+    std::string error;
+    ASSERT_EQ(decodeReplayHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &used, &h, &error),
+              ReplayDecode::Ok)
+        << error;
+    EXPECT_EQ(used, bytes.size());
+    EXPECT_EQ(h.formatVersion, 1u);
+    EXPECT_EQ(h.padCount, 0);
 }
 
 TEST(ReplayFormat, SdlEventsSurviveTheTripThroughTheFileAndOthersAreNotKept) {
@@ -155,7 +181,7 @@ std::string records(const std::string& raw) {
 std::vector<BadFile> badFiles() {
     const std::string good = encodeSample(sampleFrames());
     std::string newer = good;
-    newer[8] = 2;  // the format version follows the magic
+    newer[8] = 3;  // the format version follows the magic
     std::string wrongMagic = good;
     wrongMagic[0] = 'X';
     // The version string's length sits after magic and format version.
@@ -171,6 +197,9 @@ std::vector<BadFile> badFiles() {
     std::string heldTooWide = records(std::string("\x05\x00\x80\x40", 4));                  // bit 13
     std::string overlong = records(std::string("\x01\x80\x80\x80\x80\x80\x01", 7));
     std::string unknownTag = records(std::string("\x42", 1));
+    // The pad count ends a header with no pads.
+    std::string threePads = withHeaderField([](ReplayHeader* h) { h->padCount = 0; });
+    threePads.back() = 3;
     std::string tooFewFrames = encodeSample(sampleFrames(), false);
     encodeReplayEnd(7, 0, &tooFewFrames);
     return {
@@ -184,6 +213,11 @@ std::vector<BadFile> badFiles() {
         {"unprintable version", withHeaderField([](ReplayHeader* h) { h->gameVersion = "1\n2"; }), "printable"},
         {"header key beyond SDL's codes", withHeaderField([](ReplayHeader* h) { h->keys[3] = 400; }), "no key has"},
         {"header key no keyboard has", withHeaderField([](ReplayHeader* h) { h->keys[7] = 1; }), "no key has"},
+        {"three gamepads", threePads, "claims 3 gamepads"},
+        {"Start on a face button", withHeaderField([](ReplayHeader* h) { h->startButtons[1] = 2; }), "Start button 2"},
+        {"Start beyond a byte", withHeaderField([](ReplayHeader* h) { h->startButtons[0] = 4000; }),
+         "Start button 4000"},
+        {"header cut inside the pads", good.substr(0, headerSize() - 1), "ends inside its header"},
         {"event for key 400", badKeyEvent, "key code 400"},
         {"event for key 5", noSuchKey, "key code 5"},
         {"third gamepad", thirdPad, "gamepad 2"},
@@ -298,6 +332,7 @@ protected:
     void TearDown() override {
         replayReset();
         memcpy(keybind, keybindDefaults, sizeof(keybind));
+        setGamepadCount(0);
         GameTest::TearDown();
     }
 
@@ -356,6 +391,7 @@ protected:
         EXPECT_TRUE(replayPlayStart(path.c_str(), &error)) << error;
         startGame(1);  // the recorded seed wins over this one
         replayApplyBindings();
+        replayApplyGamepads();
         int frames = 0;
         while (!replayPlaybackOver()) {
             if (liveNoise) {
@@ -400,6 +436,44 @@ TEST_F(ReplaySession, PlaybackUsesTheRecordedKeysAndSeedNotTheLocalOnes) {
     EXPECT_EQ(keybind[4], SDLK_d);
     EXPECT_EQ(gameDigest(app), recorded);
     replayFinish(gameDigest(app));
+}
+
+// One Xbox pad, which drives player 2 and pauses with button 7, recorded on a
+// machine that has it and played back on one with no pad at all.
+TEST_F(ReplaySession, PlaybackDrivesTheRecordedGamepadsNotTheLocalOnes) {
+    TempDir dir;
+    setGamepadCount(1);
+    setGamepadStartButton(0, kXboxStartButton);
+    ASSERT_TRUE(replayRecordStart(dir.file("pad.vxr").c_str()));
+    startGame(4242);
+    auto pad = [](const ReplayEvent& e) {
+        SDL_Event sdl = replayEventToSdl(e);
+        SDL_PushEvent(&sdl);
+    };
+    for (int n = 1; n <= kFrames; ++n) {
+        if (n == 2) pushKeyEvent(SDLK_RETURN, true);
+        if (n == 3) pushKeyEvent(SDLK_RETURN, false);
+        if (n == 10) pad(event(SDL_JOYAXISMOTION, -32767, 0, 0));  // stick left
+        if (n == 50) pad(event(SDL_JOYHATMOTION, SDL_HAT_DOWN, 0, 0));
+        if (n == 80) pad(event(SDL_JOYAXISMOTION, 0, 0, 0));
+        if (n == 90) pad(event(SDL_JOYBUTTONDOWN, 0, 0, 1));  // charge the whip
+        if (n == 130) pad(event(SDL_JOYBUTTONUP, 0, 0, 1));
+        if (n == 250) pad(event(SDL_JOYBUTTONDOWN, 0, 0, kXboxStartButton));  // pause, with zombies out
+        runFrame(app);
+        clockAdvance(frameTime(n));
+    }
+    const uint64_t recorded = gameDigest(app);
+    ASSERT_TRUE(replayFinish(recorded));
+    ASSERT_EQ(app->mode, kModePausedMenu);
+    ASSERT_NE(app->player2.body.x, app->player2.homeX);
+
+    setGamepadCount(0);
+    play(dir.file("pad.vxr"), false);
+    EXPECT_EQ(gamepadCount(), 1);
+    EXPECT_EQ(gamepadStartButton(0), kXboxStartButton);
+    EXPECT_EQ(app->mode, kModePausedMenu);
+    EXPECT_EQ(gameDigest(app), recorded);
+    EXPECT_TRUE(replayFinish(gameDigest(app)));
 }
 
 TEST_F(ReplaySession, ACutOffRecordingPlaysUpToItsEndAndSaysSo) {
