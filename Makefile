@@ -4,7 +4,10 @@
 #   make bench        optimised build; start-up, the worst playing frame and memory in one table
 #   make soak         100,000 frames of random play under AddressSanitizer and UBSan, plus a
 #                     memory check on the optimised build
-#   make fuzz         the key-file loader under libFuzzer for FUZZ_SECONDS (600) seconds
+#   make fuzz         the key-file loader, then the replay loader, under libFuzzer for
+#                     FUZZ_SECONDS (600) seconds each
+#   make replay-digests  re-record the expected digests of the recorded matches in
+#                     tests/data/replays (only after a change meant to alter the rules)
 #   make screenshots  pictures of the menus and of play into screenshots/
 #   make install      the game, its menu entry, icons, metadata and manual page under PREFIX
 #                     (/usr/local), honouring DESTDIR; make uninstall removes exactly those
@@ -33,7 +36,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
 .PHONY: all deps build run test clean clean-all bench soak soak-short fuzz screenshots \
-        install uninstall deb
+        replay-digests install uninstall deb
 
 all: build
 
@@ -80,7 +83,7 @@ bench: deps $(RELEASE_BUILD)/Makefile
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game
 	$(HEADLESS) $(ONE_CORE) ./$(RELEASE_BUILD)/tools/bench_game
 
-# ---- fuzzing the key file (clang and libFuzzer, its own build) ------------------------
+# ---- fuzzing the key file and the replay loader (clang and libFuzzer, its own build) -----
 
 $(FUZZ_BUILD)/Makefile: tools/fuzz/CMakeLists.txt | deps
 	CC=clang CXX=clang++ cmake -S tools/fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -91,6 +94,15 @@ fuzz: deps $(FUZZ_BUILD)/Makefile
 	cd $(FUZZ_BUILD) && $(HEADLESS) ./fuzz_keys -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 		-artifact_prefix=artifacts/ -print_final_stats=1 -close_fd_mask=2 \
 		corpus $(CURDIR)/tools/fuzz/corpus $(CURDIR)/tests/data/keys-fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus-replay
+	cd $(FUZZ_BUILD) && ./fuzz_replay -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 \
+		-artifact_prefix=artifacts/ -print_final_stats=1 \
+		corpus-replay $(CURDIR)/tests/data/replays
+
+# ---- the recorded matches --------------------------------------------------------------
+
+replay-digests: build
+	tests/replays.sh ./$(BUILD)/vexhollow tests/data/replays --update
 
 # ---- screenshots ----------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "gameplay.h"
 #include "menu.h"
 #include "movement.h"
+#include "replay.h"
 
 const KeyActions defaultKeyActions = {playerAttack, playerChargeSpecialAttack, movePlayer};
 KeyActions keyActions = defaultKeyActions;
@@ -20,7 +21,8 @@ int held(const Uint8* keys, int count, int code) {
 }
 
 // SDL's held-key array: the one place the keyboard's held state is read.
-const Uint8* heldKeys(int* count) { return SDL_GetKeyState(count); }
+// The held-key array, through the replay session (recorded, or played back).
+const Uint8* heldKeys(int* count) { return gameKeyState(count); }
 
 // After a window or full-screen switch the window system may send releases
 // for keys that are still held; they are not the player letting go (that
@@ -50,7 +52,8 @@ void bindKeyboard(App* app) {
     // shuffling windows, not the player leaving.
     bool focusLost = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    // Through the replay session, which records the events or plays them back.
+    while (pollGameEvent(&event)) {
         switch (event.type) {
         case SDL_KEYUP:
             // Releases count in menus too: an attack key confirms on its way

@@ -1,9 +1,11 @@
 #include "vexhollow.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include <SDL/SDL_image.h>
 
@@ -13,9 +15,11 @@
 #include "gameplay.h"
 #include "keyboard.h"
 #include "menu.h"
+#include "digest.h"
 #include "movement.h"
 #include "options.h"
 #include "render.h"
+#include "replay.h"
 #include "resources.h"
 #include "sound.h"
 
@@ -37,7 +41,12 @@ constexpr Wave kWaveTable[] = {
 constexpr int kFirstWaveDelayMs = 5000;
 }  // namespace
 
-Uint32 gameTicks() { return clockPinned ? pinnedTicks : SDL_GetTicks(); }
+namespace {
+Uint32 liveTicks() { return clockPinned ? pinnedTicks : SDL_GetTicks(); }
+}  // namespace
+
+// A replay session records every reading, or answers from its file.
+Uint32 gameTicks() { return replayClock(liveTicks()); }
 
 void gameSleep(Uint32 ms) {
     if (clockPinned)
@@ -58,7 +67,8 @@ void clockRelease() { clockPinned = false; }
 // ---- start-up and new games ------------------------------------------------
 
 void appInit(App* app) {
-    srand(static_cast<unsigned>(time(nullptr)));
+    // The seed a replay records, or the recorded one when playing it back.
+    srand(replaySeed(static_cast<unsigned>(time(nullptr))));
     memset(app, 0, sizeof(*app));
     soundInit();
     app->mode = kModeMainMenu;
@@ -174,6 +184,7 @@ int runFrame(App* app, FramePhases* phases) {
     timer.lap(&FramePhases::drawMs);
     SDL_Flip(app->screen);
     timer.lap(&FramePhases::flipMs);
+    replayEndFrame();
     return frameStart;
 }
 
@@ -183,7 +194,9 @@ int frameDelay(int frameStart, int now) {
 }
 
 void handleDelay(int frameStart) {
-    gameSleep(static_cast<Uint32>(frameDelay(frameStart, static_cast<int>(gameTicks()))));
+    // Pacing is not part of the game: it reads the live clock, which a replay
+    // neither records nor plays back.
+    gameSleep(static_cast<Uint32>(frameDelay(frameStart, static_cast<int>(liveTicks()))));
 }
 
 namespace {
@@ -208,7 +221,11 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     gameInit(app);
     times->gameInitMs = msSince(phase);
     phase = SteadyClock::now();
-    conf_keys_load("keys.ini");
+    // A replay plays with the keys it was recorded with and leaves keys.ini alone.
+    if (replayPlaying())
+        replayApplyBindings();
+    else
+        conf_keys_load("keys.ini");
     times->keysMs = msSince(phase);
     phase = SteadyClock::now();
     loadSFX();
@@ -227,9 +244,36 @@ int SDL_main(int argc, char** argv) {
     if (answered >= 0) return answered;
     // The record is large (a thousand zombie slots and a dozen grids), so it
     // lives in static storage; it is still this function's for the whole run.
+    if (!options.playPath.empty()) {
+        std::string error;
+        if (!replayPlayStart(options.playPath.c_str(), &error)) {
+            fprintf(stderr, "%s: %s: %s\n", argc > 0 ? argv[0] : "vexhollow", options.playPath.c_str(),
+                    error.c_str());
+            return 2;
+        }
+        if (options.headless) {
+            // Before SDL starts: no window and no sound device.
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+        }
+    } else if (!options.recordPath.empty()) {
+        replayRecordStart(options.recordPath.c_str());
+    }
+    // The record is large (a thousand zombie slots and a dozen grids), so it
+    // lives in static storage; it is still this function's for the whole run.
     static App app;
     if (startUp(&app, nullptr, &options) != 0) return 1;
-    while (app.mode != kModeQuit) handleDelay(runFrame(&app));
+    uint32_t frames = 0;
+    while (app.mode != kModeQuit && !replayPlaybackOver()) {
+        // A replay's frame start is a recorded reading; pacing needs a live one.
+        const int paceStart = static_cast<int>(liveTicks());
+        const int frameStart = runFrame(&app);
+        saveScreenIfAsked(app.screen, ++frames);
+        if (!options.headless) handleDelay(replayPlaying() ? paceStart : frameStart);
+    }
+    const uint64_t digest = gameDigest(&app);
+    replayFinish(digest);
+    if (options.headless) printf("frames %u digest %016llx\n", frames, static_cast<unsigned long long>(digest));
     renderTerminate(&app);
     return 0;
 }

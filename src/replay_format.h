@@ -1,0 +1,124 @@
+// The replay file format, as bytes in memory: encoding and checked decoding of
+// the header and of the per-frame records. Reading and writing files, and
+// feeding the game, live in replay.cpp; this unit knows nothing of either, so
+// the recorder, the player (and later a network link) share one encoding.
+//
+// A replay is everything a session's outcome depends on. The game is
+// deterministic apart from three inputs: the random seed, the readings of the
+// game clock, and the input it handles. So a file holds
+//
+//   header   magic "VXREPLAY", format version, the game's version, the seed,
+//            the twelve bound key codes in force
+//   frames   one record per frame, in order: every reading of the game clock
+//            the frame made, the events it handled, and the held state of the
+//            twelve bound keys when the frame polled them
+//   end      the number of frames and the digest of the final game state
+//            (missing when the recording was cut off)
+//
+// Numbers are LEB128 varints (signed ones zigzagged), so a quiet frame of
+// play takes about half a dozen bytes.
+#pragma once
+
+#include <SDL/SDL_events.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config.h"
+
+constexpr char kReplayMagic[8] = {'V', 'X', 'R', 'E', 'P', 'L', 'A', 'Y'};
+constexpr uint32_t kReplayFormatVersion = 1;
+
+// Bounds a decoder enforces, so no claim in a file can make it allocate much.
+constexpr size_t kReplayMaxVersionLength = 32;
+constexpr uint32_t kReplayMaxReadings = 4096;  // clock readings in one frame
+constexpr uint32_t kReplayMaxEvents = 4096;    // events in one frame
+constexpr int kReplayMaxPads = 2;              // the game reads two gamepads
+// The largest record the limits allow, for readers that work in chunks.
+constexpr size_t kReplayMaxRecordBytes = 16 + kReplayMaxReadings * 10 + kReplayMaxEvents * 13;
+
+struct ReplayHeader {
+    uint32_t formatVersion = kReplayFormatVersion;
+    std::string gameVersion;
+    uint32_t seed = 0;
+    std::array<int, kKeyCount> keys{};
+};
+
+// One handled event, stored generically. The meaning of the fields follows the
+// SDL 1.2 event type:
+//   SDL_KEYDOWN, SDL_KEYUP          value = key code
+//   SDL_QUIT                        nothing
+//   SDL_ACTIVEEVENT                 value = gain, index = state bits
+//   SDL_JOYAXISMOTION               which = pad, index = axis, value = position
+//   SDL_JOYBALLMOTION               which, index = ball, value = x, value2 = y motion
+//   SDL_JOYHATMOTION                which, index = hat, value = hat bits
+//   SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP  which, index = button
+struct ReplayEvent {
+    uint8_t type = 0;
+    uint8_t which = 0;
+    uint8_t index = 0;
+    int32_t value = 0;
+    int32_t value2 = 0;
+    bool operator==(const ReplayEvent& o) const {
+        return type == o.type && which == o.which && index == o.index && value == o.value &&
+               value2 == o.value2;
+    }
+};
+
+// What one frame read from the world.
+struct ReplayFrame {
+    std::vector<uint32_t> ticks;      // every reading of the game clock, in order
+    std::vector<ReplayEvent> events;  // every event handled, in order
+    bool heldRead = false;            // whether the frame polled the held keys
+    uint16_t held = 0;                // then: bit i set when keybind[i] was down
+    void clear() {
+        ticks.clear();
+        events.clear();
+        heldRead = false;
+        held = 0;
+    }
+};
+
+// Whether an SDL event is one the game acts on, and so one a replay keeps;
+// *out receives it. Events from a third or later gamepad are not kept.
+bool replayEventFromSdl(const SDL_Event& event, ReplayEvent* out);
+SDL_Event replayEventToSdl(const ReplayEvent& event);
+// Whether a key code is one SDL 1.2 can report (0 for an unknown key included).
+bool replayKeyCodeExists(int code);
+
+// ---- encoding (appends to *out) ----
+
+void encodeReplayHeader(const ReplayHeader& header, std::string* out);
+// Clock readings are stored as differences, so the encoder carries the last
+// reading from frame to frame; start it at 0.
+void encodeReplayFrame(const ReplayFrame& frame, uint32_t* lastTick, std::string* out);
+void encodeReplayEnd(uint32_t frameCount, uint64_t finalDigest, std::string* out);
+
+// ---- decoding ----
+
+enum class ReplayDecode {
+    Ok,        // a whole item was decoded; *used bytes were consumed
+    NeedMore,  // valid so far, but the bytes end inside the item
+    Invalid,   // not a replay: *error says why, in one line
+};
+
+ReplayDecode decodeReplayHeader(const uint8_t* data, size_t size, size_t* used, ReplayHeader* header,
+                                std::string* error);
+
+// Decodes the records after the header, one at a time.
+class ReplayRecordDecoder {
+public:
+    enum class Kind { Frame, End };
+    ReplayDecode next(const uint8_t* data, size_t size, size_t* used, Kind* kind, ReplayFrame* frame,
+                      std::string* error);
+    uint32_t framesDecoded() const { return frames_; }
+    uint64_t finalDigest() const { return finalDigest_; }  // once the end record is read
+
+private:
+    uint64_t finalDigest_ = 0;
+    uint32_t lastTick_ = 0;
+    uint32_t frames_ = 0;
+};
