@@ -8,6 +8,7 @@
 #include "gameplay.h"
 #include "menu.h"
 #include "movement.h"
+#include "net.h"
 #include "replay.h"
 
 const KeyActions defaultKeyActions = {playerAttack, playerChargeSpecialAttack, movePlayer};
@@ -24,11 +25,16 @@ int held(const Uint8* keys, int count, int code) {
 // The held-key array, through the replay session (recorded, or played back).
 const Uint8* heldKeys(int* count) { return gameKeyState(count); }
 
+// A screen switch is this machine's alone: in a network match the releases
+// and focus reports it brings are set aside before the input is sent, so both
+// games handle the same input.
+bool settlingHere() { return screenSettling() && !netActive(); }
+
 // After a window or full-screen switch the window system may send releases
 // for keys that are still held; they are not the player letting go (that
 // would fire a charged whip).
 bool isStaleKeyUp(int key) {
-    if (!screenSettling()) return false;
+    if (!settlingHere()) return false;
     int count = 0;
     const Uint8* keys = heldKeys(&count);
     return held(keys, count, key) != 0;
@@ -67,7 +73,7 @@ void bindKeyboard(App* app) {
             keyDown(app, event.key.keysym.sym);
             break;
         case SDL_ACTIVEEVENT:
-            if (losesFocus(event.active) && !screenSettling()) focusLost = true;
+            if (losesFocus(event.active) && !settlingHere()) focusLost = true;
             if (gainsFocus(event.active)) focusLost = false;
             break;
         case SDL_JOYAXISMOTION:

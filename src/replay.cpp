@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config.h"
+#include "net.h"
 
 #ifndef VX_VERSION
 #define VX_VERSION "unknown"
@@ -235,9 +236,10 @@ Uint32 replayClock(Uint32 live) {
 
 int pollGameEvent(SDL_Event* event) {
     switch (session) {
-    case Session::None: return SDL_PollEvent(event);
+    // Live input comes from this machine, or from a network match.
+    case Session::None: return netPollEvent(event);
     case Session::Recording: {
-        if (!SDL_PollEvent(event)) return 0;
+        if (!netPollEvent(event)) return 0;
         ReplayEvent e;
         if (replayEventFromSdl(*event, &e) && current.events.size() < kReplayMaxEvents) current.events.push_back(e);
         return 1;
@@ -254,10 +256,10 @@ int pollGameEvent(SDL_Event* event) {
 }
 
 const Uint8* gameKeyState(int* count) {
-    if (session == Session::None) return SDL_GetKeyState(count);
+    if (session == Session::None) return netKeyState(count);
     if (session == Session::Recording) {
         int n = 0;
-        const Uint8* keys = SDL_GetKeyState(&n);
+        const Uint8* keys = netKeyState(&n);
         uint16_t held = 0;
         for (int i = 0; i < kKeyCount; ++i)
             if (keybind[i] >= 0 && keybind[i] < n && keys[keybind[i]]) held |= static_cast<uint16_t>(1u << i);
