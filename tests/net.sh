@@ -1,0 +1,174 @@
+#!/bin/bash
+# Network play between two real game processes on this machine (dummy video
+# and sound, scripted keys):
+#   direct  host and joiner play a few hundred frames with pauses; both end
+#           with the same digest, and both recordings replay headless to it;
+#           a third player who tries to join meanwhile is not let in
+#   lossy   the same through a relay that drops and delays datagrams
+#   killed  the joiner's process dies mid-match: the host says so, goes back to
+#           its main menu and leaves by "exit" with status 0
+# The host listens on a port the system chooses (--host 0), so runs in
+# parallel do not collide.
+#
+#   tests/net.sh GAME RELAY
+set -u
+GAME=$(readlink -f "${1:?usage: net.sh GAME RELAY}")
+RELAY=$(readlink -f "${2:?usage: net.sh GAME RELAY}")
+WORK=$(mktemp -d /tmp/vexhollow-net-XXXXXX)
+PIDS=()
+cleanup() {
+    for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+failures=0
+fail() { echo "net: FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Player 1 starts a game, walks and whips, resumes the joiner's pause, then
+# pauses and chooses "exit" (three down from "resume"). The joiner's own keys
+# differ from the host's: its "j" is its player-1 left, which moves player 2.
+cat >"$WORK/host.script" <<'EOF'
+10 down return
+11 up return
+30 down d
+50 down left alt
+75 up left alt
+90 up d
+130 down return
+131 up return
+200 down s
+220 up s
+240 down escape
+241 up escape
+250 down down
+251 up down
+252 down down
+253 up down
+254 down down
+255 up down
+258 down return
+259 up return
+EOF
+cat >"$WORK/join.script" <<'EOF'
+40 down j
+70 up j
+100 down escape
+101 up escape
+150 down right shift
+180 up right shift
+190 down up
+215 up up
+245 down down
+246 up down
+EOF
+cat >"$WORK/join.keys.ini" <<'EOF'
+[player1]
+left = j
+EOF
+
+# start DIR ARGS...: runs the game in DIR in the background (stdout DIR/out, stderr DIR/err)
+start() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    (cd "$dir" && timeout 60 "$GAME" -w --mute "$@" >out 2>err; echo $? >"$dir/status") &
+    PIDS+=($!)
+}
+# port DIR: waits for the host in DIR to say where it listens
+port() {
+    for _ in $(seq 100); do
+        p=$(sed -n 's/.*hosting on UDP port \([0-9]*\).*/\1/p' "$1/out" 2>/dev/null)
+        [ -n "$p" ] && { echo "$p"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# finish DIR: waits for the game in DIR and prints its exit status
+finish() {
+    for _ in $(seq 600); do
+        [ -s "$1/status" ] && { cat "$1/status"; return 0; }
+        sleep 0.1
+    done
+    echo timeout
+}
+replayed() { (cd "$WORK" && timeout 120 "$GAME" --play "$1" --headless 2>&1 | grep '^frames'); }
+
+# match NAME [DROP DELAY]: a whole scripted match, directly or through the relay
+match() {
+    local name=$1 dir="$WORK/$1"
+    mkdir -p "$dir/join"
+    cp "$WORK/join.keys.ini" "$dir/join/keys.ini"
+    VEXHOLLOW_INPUT_SCRIPT="$WORK/host.script" start "$dir/host" --host 0 --record host.vxr
+    local hp target
+    hp=$(port "$dir/host") || { fail "$name: the host never listened: $(cat "$dir/host/err")"; return; }
+    target=127.0.0.1:$hp
+    if [ $# -gt 1 ]; then
+        "$RELAY" "$hp" "$2" "$3" 50 >"$dir/relay.out" &
+        PIDS+=($!)
+        for _ in $(seq 50); do grep -q "relay on" "$dir/relay.out" && break; sleep 0.1; done
+        target=127.0.0.1:$(sed -n 's/relay on UDP port //p' "$dir/relay.out")
+    fi
+    VEXHOLLOW_INPUT_SCRIPT="$WORK/join.script" start "$dir/join" --join "$target" --record join.vxr
+    if [ "$name" = direct ]; then
+        sleep 2
+        start "$dir/third" --join "127.0.0.1:$hp"
+    fi
+    local hs js
+    hs=$(finish "$dir/host")
+    js=$(finish "$dir/join")
+    [ "$hs" = 0 ] || fail "$name: host exit status $hs: $(cat "$dir/host/err")"
+    [ "$js" = 0 ] || fail "$name: joiner exit status $js: $(cat "$dir/join/err")"
+    local hl jl
+    hl=$(grep '^frames' "$dir/host/out")
+    jl=$(grep '^frames' "$dir/join/out")
+    [ -n "$hl" ] && [ "$hl" = "$jl" ] || fail "$name: the games ended apart: host '$hl', joiner '$jl'"
+    local frames=${hl#frames }
+    frames=${frames%% *}
+    [ "${frames:-0}" -ge 250 ] || fail "$name: only '$hl' (the host's exit was not reached by the script)"
+    [ "$(replayed "$dir/host/host.vxr")" = "$hl" ] || fail "$name: the host's recording replays to '$(replayed "$dir/host/host.vxr")', not '$hl'"
+    [ "$(replayed "$dir/join/join.vxr")" = "$hl" ] || fail "$name: the joiner's recording replays to '$(replayed "$dir/join/join.vxr")', not '$hl'"
+    if [ "$name" = direct ]; then
+        ts=$(finish "$dir/third")
+        [ "$ts" = 1 ] || fail "a third player got status $ts: $(cat "$dir/third/err")"
+    fi
+    echo "net: $name: both games and both recordings: $hl"
+}
+
+killed() {
+    local dir="$WORK/killed"
+    # The host goes on alone at its menu after the loss: down twice from
+    # "new game" reaches "exit".
+    cat >"$WORK/host-alone.script" <<'EOF'
+10 down return
+11 up return
+30 down d
+300 down down
+301 up down
+302 down down
+303 up down
+305 down return
+306 up return
+EOF
+    echo "120 crash" >"$WORK/join-dies.script"
+    VEXHOLLOW_INPUT_SCRIPT="$WORK/host-alone.script" start "$dir/host" --host 0
+    local hp
+    hp=$(port "$dir/host") || { fail "killed: the host never listened"; return; }
+    VEXHOLLOW_INPUT_SCRIPT="$WORK/join-dies.script" start "$dir/join" --join "127.0.0.1:$hp"
+    local hs
+    hs=$(finish "$dir/host")
+    [ "$hs" = 0 ] || fail "killed: host exit status $hs: $(cat "$dir/host/err")"
+    grep -q "the other player stopped answering\|the other player left" "$dir/host/err" ||
+        fail "killed: the host did not say the other player was gone: $(cat "$dir/host/err")"
+    echo "net: killed: the host said: $(grep 'match is over' "$dir/host/err")"
+}
+
+match direct
+match lossy 15 40
+killed
+
+if [ "$failures" -ne 0 ]; then
+    echo "net: $failures failed" >&2
+    exit 1
+fi
+echo "net: all passed"
