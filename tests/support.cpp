@@ -89,7 +89,7 @@ void runFrames(App* app, int frames) {
     }
 }
 
-std::string gameDigest(const App* app) {
+std::string stateLine(const App* app) {
     std::ostringstream out;
     out << "mode " << app->mode << " selection " << app->menuSelection << " credits " << app->creditsPage;
     for (const Player* p : {&app->player1, &app->player2, &app->head}) {

@@ -45,7 +45,7 @@ void runFrames(App* app, int frames);
 // What a player could see or feel of the game, as one line, so two runs can be
 // compared: mode, menu, credits page, both players (position, heading, state,
 // frame, life, charge, carrying), the idol, the zombies out and the wave.
-std::string gameDigest(const App* app);
+std::string stateLine(const App* app);
 
 // Reads the pixel at (x, y) of a surface as r, g, b.
 void readPixel(SDL_Surface* s, int x, int y, Uint8* r, Uint8* g, Uint8* b);

@@ -100,15 +100,15 @@ TEST_F(DesktopTest, F11SwitchesModesAndTheGameGoesOnAsIfNothingHappened) {
             // The run without F11.
             enter(app, s);
             runFrames(app, 20);
-            const std::string before = gameDigest(app);
+            const std::string before = stateLine(app);
             runFrames(app, 20);
-            const std::string expected = gameDigest(app);
+            const std::string expected = stateLine(app);
 
             // The same run with F11 after 20 frames, and the releases a window
             // system sends for the keys still held.
             enter(app, s);
             runFrames(app, 20);
-            EXPECT_EQ(gameDigest(app), before);
+            EXPECT_EQ(stateLine(app), before);
             const bool wasFull = isFullScreen(app);
             SDL_Surface* arena = app->mapImage;
             togglerCalls = 0;
@@ -125,7 +125,7 @@ TEST_F(DesktopTest, F11SwitchesModesAndTheGameGoesOnAsIfNothingHappened) {
             // In place nothing is rebuilt; otherwise the arena was converted.
             EXPECT_EQ(app->mapImage == arena, inPlace);
             EXPECT_EQ(caption(), "Vexhollow/Vexhollow");
-            EXPECT_EQ(gameDigest(app), expected);
+            EXPECT_EQ(stateLine(app), expected);
             if (s.walkAndCharge) {
                 EXPECT_GT(app->player1.charge, 30);
             }

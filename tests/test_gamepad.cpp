@@ -121,13 +121,13 @@ TEST_F(GamepadTest, PadsDriveTheirPlayerLikeTheirKeys) {
         again();
         for (int key : c.keys) holdKey(key, true);
         runFrames(app, 15);
-        const std::string byKeys = gameDigest(app);
+        const std::string byKeys = stateLine(app);
         releaseAllKeys();
 
         again();
         c.press();
         runFrames(app, 15);
-        EXPECT_EQ(gameDigest(app), byKeys);
+        EXPECT_EQ(stateLine(app), byKeys);
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(GamepadTest, ReleasingTheFaceButtonsAttacksLikeTheAttackKey) {
     holdKey(SDLK_LALT, false);
     pushKeyEvent(SDLK_LALT, false);
     runFrames(app, 3);
-    const std::string byKeys = gameDigest(app);
+    const std::string byKeys = stateLine(app);
     EXPECT_EQ(app->player1.body.state, kStateAttack);
 
     // By pad, with two face buttons: the attack comes when the last one is up.
@@ -170,7 +170,7 @@ TEST_F(GamepadTest, ReleasingTheFaceButtonsAttacksLikeTheAttackKey) {
     EXPECT_GT(app->player1.charge, 0);
     pushButton(0, 3, false);
     runFrames(app, 3);
-    EXPECT_EQ(gameDigest(app), byKeys);
+    EXPECT_EQ(stateLine(app), byKeys);
 }
 
 TEST_F(GamepadTest, StartPausesLikeEscapeAndDoesNothingInTheMenus) {
@@ -269,14 +269,14 @@ TEST_F(GamepadTest, KeyboardAndPadOfOnePlayerWorkTogether) {
     holdKey(SDLK_w, true);
     holdKey(SDLK_d, true);
     runFrames(app, 10);
-    const std::string byKeys = gameDigest(app);
+    const std::string byKeys = stateLine(app);
     releaseAllKeys();
 
     again();
     holdKey(SDLK_w, true);
     pushHat(0, SDL_HAT_RIGHT);
     runFrames(app, 10);
-    EXPECT_EQ(gameDigest(app), byKeys);
+    EXPECT_EQ(stateLine(app), byKeys);
 
     // Opposite directions from key and pad cancel, as opposite keys do.
     const float x = app->player1.body.x;
