@@ -702,6 +702,7 @@ bool netStart(const Options& options) {
     s.lastHeard = Clock::now();
     s.stats.delay = s.delay;
     s.active = true;
+    replayLiveInput(netPollEvent, netKeyState);
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "config.h"
-#include "net.h"
 
 #ifndef VX_VERSION
 #define VX_VERSION "unknown"
@@ -142,6 +141,10 @@ struct Playback {
     Uint8 keys[SDLK_LAST] = {};
 };
 
+// Where live input comes from: this machine, or a network match standing in for it.
+int (*livePoll)(SDL_Event*) = SDL_PollEvent;
+const Uint8* (*liveKeys)(int*) = SDL_GetKeyState;
+
 Session session = Session::None;
 unsigned seedInUse = 0;
 ReplayFrame current;  // the frame being recorded, or being played
@@ -236,10 +239,9 @@ Uint32 replayClock(Uint32 live) {
 
 int pollGameEvent(SDL_Event* event) {
     switch (session) {
-    // Live input comes from this machine, or from a network match.
-    case Session::None: return netPollEvent(event);
+    case Session::None: return livePoll(event);
     case Session::Recording: {
-        if (!netPollEvent(event)) return 0;
+        if (!livePoll(event)) return 0;
         ReplayEvent e;
         if (replayEventFromSdl(*event, &e) && current.events.size() < kReplayMaxEvents) current.events.push_back(e);
         return 1;
@@ -256,10 +258,10 @@ int pollGameEvent(SDL_Event* event) {
 }
 
 const Uint8* gameKeyState(int* count) {
-    if (session == Session::None) return netKeyState(count);
+    if (session == Session::None) return liveKeys(count);
     if (session == Session::Recording) {
         int n = 0;
-        const Uint8* keys = netKeyState(&n);
+        const Uint8* keys = liveKeys(&n);
         uint16_t held = 0;
         for (int i = 0; i < kKeyCount; ++i)
             if (keybind[i] >= 0 && keybind[i] < n && keys[keybind[i]]) held |= static_cast<uint16_t>(1u << i);
@@ -291,6 +293,11 @@ void replayEndFrame() {
         else
             loadNextFrame();
     }
+}
+
+void replayLiveInput(int (*poll)(SDL_Event*), const Uint8* (*keys)(int*)) {
+    livePoll = poll ? poll : SDL_PollEvent;
+    liveKeys = keys ? keys : SDL_GetKeyState;
 }
 
 // ---- recording -------------------------------------------------------------------------
