@@ -142,8 +142,9 @@ struct Playback {
 };
 
 // Where live input comes from: this machine, or a network match standing in for it.
+const Uint8* sdlKeyState(int* count) { return SDL_GetKeyState(count); }
 int (*livePoll)(SDL_Event*) = SDL_PollEvent;
-const Uint8* (*liveKeys)(int*) = SDL_GetKeyState;
+const Uint8* (*liveKeys)(int*) = sdlKeyState;
 
 Session session = Session::None;
 unsigned seedInUse = 0;
@@ -297,7 +298,7 @@ void replayEndFrame() {
 
 void replayLiveInput(int (*poll)(SDL_Event*), const Uint8* (*keys)(int*)) {
     livePoll = poll ? poll : SDL_PollEvent;
-    liveKeys = keys ? keys : SDL_GetKeyState;
+    liveKeys = keys ? keys : sdlKeyState;
 }
 
 // ---- recording -------------------------------------------------------------------------
