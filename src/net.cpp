@@ -489,7 +489,10 @@ std::string scratchPath() {
 
 void startRecording(const Options& options) {
     if (replayRecording()) {
-        s.myRecording = options.recordPath;
+        // Named in full: the other player reads the name far from here.
+        char* full = realpath(options.recordPath.c_str(), nullptr);
+        s.myRecording = full ? full : options.recordPath;
+        free(full);
         return;
     }
     s.myRecording = scratchPath();
@@ -784,6 +787,10 @@ bool netBeginFrame(App* app) {
 void netEndFrame(App* app) {
     if (!s.active) return;
     ++s.stats.frames;
+    // Test aid: with VEXHOLLOW_NET_DESYNC_AT=<frame>, this game goes its own
+    // way after that frame, as a game that is not deterministic would.
+    static const char* const desyncAt = getenv("VEXHOLLOW_NET_DESYNC_AT");
+    if (desyncAt && s.frame == static_cast<uint32_t>(atoi(desyncAt))) app->player1.body.kills += 1;
     if (s.frame % kDigestEvery == 0) {
         const uint64_t digest = gameDigest(app);
         s.mine[(s.frame / kDigestEvery) % 4] = DigestSlot{s.frame, digest};

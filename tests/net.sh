@@ -22,6 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# The games keep their desync recordings here, so nothing is left behind.
+export TMPDIR="$WORK/tmp"
+mkdir -p "$TMPDIR"
 failures=0
 fail() { echo "net: FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -163,9 +166,37 @@ EOF
     echo "net: killed: the host said: $(grep 'match is over' "$dir/host/err")"
 }
 
+desync() {
+    local dir="$WORK/desync"
+    # After the match is stopped each side is at its own main menu: down
+    # twice from "new game" reaches "exit".
+    printf '10 down return\n11 up return\n100 down down\n101 up down\n102 down down\n103 up down\n105 down return\n' \
+        >"$WORK/host-desync.script"
+    printf '100 down down\n101 up down\n102 down down\n103 up down\n105 down return\n' >"$WORK/join-desync.script"
+    VEXHOLLOW_NET_DESYNC_AT=45 VEXHOLLOW_INPUT_SCRIPT="$WORK/host-desync.script" start "$dir/host" --host 0
+    local hp
+    hp=$(port "$dir/host") || { fail "desync: the host never listened"; return; }
+    VEXHOLLOW_INPUT_SCRIPT="$WORK/join-desync.script" start "$dir/join" --join "127.0.0.1:$hp" --record join.vxr
+    local hs js
+    hs=$(finish "$dir/host")
+    js=$(finish "$dir/join")
+    [ "$hs" = 0 ] && [ "$js" = 0 ] || fail "desync: exit status host $hs, joiner $js"
+    for side in host join; do
+        line=$(grep "went out of step at frame 60" "$dir/$side/err")
+        [ -n "$line" ] || { fail "desync: the $side did not say so: $(cat "$dir/$side/err")"; continue; }
+        # Both replays are named, and this side's is there (the other one is on
+        # the other machine, which here is this one).
+        for f in $(echo "$line" | grep -o '/[^ ,]*\.vxr\|join\.vxr'); do
+            [ -f "$f" ] || [ -f "$dir/join/$f" ] || fail "desync: the $side names $f, which is not there"
+        done
+    done
+    echo "net: desync: $(grep 'out of step' "$dir/host/err")"
+}
+
 match direct
 match lossy 15 40
 killed
+desync
 
 if [ "$failures" -ne 0 ]; then
     echo "net: $failures failed" >&2
