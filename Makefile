@@ -1,7 +1,8 @@
 # Vexhollow: `make run` builds and starts the game, `make test` builds and runs every test.
 # Both install whatever Debian packages are missing first.
 #
-#   make bench        optimised build; start-up, the worst playing frame and memory in one table
+#   make bench        optimised build; start-up, the worst playing frame and memory in one table;
+#                     then network play: added latency and bandwidth at wave 3
 #   make soak         100,000 frames of random play under AddressSanitizer and UBSan, plus a
 #                     memory check on the optimised build
 #   make fuzz         the key-file loader, the replay loader, then the network packet
@@ -80,8 +81,9 @@ soak: deps $(ASAN_BUILD)/Makefile $(RELEASE_BUILD)/Makefile
 # ---- performance --------------------------------------------------------------------
 
 bench: deps $(RELEASE_BUILD)/Makefile
-	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game bench_net
 	$(HEADLESS) $(ONE_CORE) ./$(RELEASE_BUILD)/tools/bench_game
+	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 30
 
 # ---- fuzzing the key file, the replay loader and the packets (clang and libFuzzer, its own build) -----
 

@@ -571,6 +571,7 @@ bool hostHandshake(const Options& options) {
         if (rtt > worst) worst = rtt;
     }
     s.delay = delayFor(worst);
+    s.stats.roundTripMs = worst;
     // The host's keys are the match's. SDL does not run yet, so a missing
     // keys.ini is left for start-up to write; the built-in keys are in force.
     if (access("keys.ini", F_OK) == 0) conf_keys_load("keys.ini");
@@ -764,7 +765,7 @@ bool netBeginFrame(App* app) {
         endMatch("you left the match");
         return false;
     }
-    if (s.isHost) mine.frame.ticks.assign(1, SDL_GetTicks());
+    if (s.isHost) mine.frame.ticks.assign(1, liveTicks());
     mine.in = true;
     sendInput(ahead, mine.frame);
     enet_host_flush(s.host);
@@ -829,5 +830,10 @@ void netFinish() {
 
 NetStats netStats() {
     NetStats stats = s.stats;
+    if (s.host) {
+        stats.wireSent = s.host->totalSentData;
+        stats.wireReceived = s.host->totalReceivedData;
+        stats.datagramsSent = s.host->totalSentPackets;
+    }
     return stats;
 }

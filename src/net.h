@@ -56,13 +56,16 @@ void netDrawNotice(App* app);
 // At exit: a goodbye to the other player; a recording made only for a desync is removed.
 void netFinish();
 
-// How long a frame waited for the other player, for the benchmark: the
-// frames run, the bytes sent and received, and the input delay in frames.
+// What the match cost, for the benchmark.
 struct NetStats {
-    uint32_t frames = 0;
-    uint64_t bytesSent = 0;
-    uint64_t bytesReceived = 0;
-    int delay = 0;
-    double waitedMs = 0;
+    uint32_t frames = 0;          // frames run in lockstep
+    uint64_t bytesSent = 0;       // the game's inputs, as encoded
+    uint64_t bytesReceived = 0;   // every valid packet received, as encoded
+    uint64_t wireSent = 0;        // everything ENet sent: its headers, acknowledgements and resends too
+    uint64_t wireReceived = 0;
+    uint32_t datagramsSent = 0;
+    int delay = 0;                // input delay in frames
+    double roundTripMs = 0;       // the host: the worst of its round trips at the start
+    double waitedMs = 0;          // time frames spent waiting for the other input
 };
 NetStats netStats();

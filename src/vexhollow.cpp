@@ -42,9 +42,7 @@ constexpr Wave kWaveTable[] = {
 constexpr int kFirstWaveDelayMs = 5000;
 }  // namespace
 
-namespace {
 Uint32 liveTicks() { return clockPinned ? pinnedTicks : SDL_GetTicks(); }
-}  // namespace
 
 // A replay session records every reading, or answers from its file; in a
 // network match the host's reading for the frame stands in for the live one.
