@@ -205,6 +205,9 @@ void endMatch(const std::string& why, bool desync = false) {
     }
     if (desync) s.keepRecording = true;
     s.active = false;
+    // Alone again: this machine's own keys.
+    if (s.haveSessionKeys)
+        for (int i = 0; i < kKeyCount; ++i) keybind[i] = s.localKeys[i];
     closeTransport(!desync);
     if (s.scratchRecording && !s.keepRecording) remove(s.myRecording.c_str());
 }
