@@ -191,7 +191,7 @@ const char* otherSide() { return s.isHost ? "the other player" : "the host"; }
 
 // Ends the match on this side: the recording is closed, the game goes back to
 // the main menu with `why` on the screen.
-void endMatch(const std::string& why, bool desync = false) {
+void endMatch(const std::string& why, bool desync = false, bool silent = false) {
     if (!s.active) return;
     fprintf(stderr, "vexhollow: %s\n", why.c_str());
     notice = why;
@@ -208,7 +208,8 @@ void endMatch(const std::string& why, bool desync = false) {
     // Alone again: this machine's own keys.
     if (s.haveSessionKeys)
         for (int i = 0; i < kKeyCount; ++i) keybind[i] = s.localKeys[i];
-    closeTransport(!desync);
+    // A goodbye (and a desync's notice) goes out unless the other side is gone.
+    closeTransport(!silent && !s.peerGone);
     if (s.scratchRecording && !s.keepRecording) remove(s.myRecording.c_str());
 }
 
@@ -418,7 +419,7 @@ bool waitForOtherInput(App* app) {
             return false;
         }
         if (msSince(s.lastHeard) > kSilenceMs) {
-            endMatch(std::string("the match is over: ") + otherSide() + " stopped answering (5 seconds)");
+            endMatch(std::string("the match is over: ") + otherSide() + " stopped answering (5 seconds)", false, true);
             return false;
         }
         if (msSince(start) > kWaitShownMs && msSince(lastDrawn) > 250) {
