@@ -114,7 +114,12 @@ match() {
     fi
     VEXHOLLOW_INPUT_SCRIPT="$WORK/join.script" start "$dir/join" --join "$target" --record join.vxr
     if [ "$name" = direct ]; then
-        sleep 2
+        # A second host on the same port cannot listen; a third player is not let in.
+        (cd "$WORK" && timeout 20 "$GAME" -w --mute --host "$hp" >/dev/null 2>"$dir/second-host.err")
+        status=$?
+        [ "$status" = 1 ] && grep -q "cannot listen on UDP port $hp" "$dir/second-host.err" ||
+            fail "a second host on port $hp: status $status: $(cat "$dir/second-host.err")"
+        sleep 1
         start "$dir/third" --join "127.0.0.1:$hp"
     fi
     local hs js
@@ -192,6 +197,11 @@ desync() {
     done
     echo "net: desync: $(grep 'out of step' "$dir/host/err")"
 }
+
+# Only IPv6 to go by: one line, status 1.
+(cd "$WORK" && timeout 20 "$GAME" -w --mute --join '[::1]:5000' >/dev/null 2>"$WORK/v6.err")
+status=$?
+[ "$status" = 1 ] && grep -q "IPv4 only" "$WORK/v6.err" || fail "joining [::1]: status $status: $(cat "$WORK/v6.err")"
 
 match direct
 match lossy 15 40
