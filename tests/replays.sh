@@ -53,5 +53,8 @@ while read -r name expected; do
     fi
 done <"$LIST"
 [ "$count" -gt 0 ] || { echo "replays: $LIST lists no match" >&2; exit 1; }
+for f in "$DIR"/*.vxr; do
+    grep -q "^$(basename "$f") " "$LIST" || { echo "replays: $(basename "$f") has no line in $LIST (make replay-digests)" >&2; failed=1; }
+done
 [ "$failed" -eq 0 ] || { echo "replays: a rule change? If meant, run: make replay-digests" >&2; exit 1; }
 echo "replays: PASS ($count matches)"
