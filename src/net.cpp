@@ -697,12 +697,13 @@ bool netStart(const Options& options) {
     }
     // The first frames have no input from anyone: nobody could send it in time.
     for (int f = 1; f <= s.delay; ++f) {
-        for (InputSlot* slot : {&s.local[f % kRing], &s.remote[f % kRing]}) {
-            slot->in = true;
-            slot->frame.clear();
-            slot->frame.heldRead = true;
-        }
-        (s.isHost ? s.local : s.remote)[f % kRing].frame.ticks.push_back(0);
+        InputSlot& here = s.local[f % kRing];
+        InputSlot& there = s.remote[f % kRing];
+        here.in = there.in = true;
+        here.frame.clear();
+        there.frame.clear();
+        here.frame.heldRead = there.frame.heldRead = true;
+        (s.isHost ? here : there).frame.ticks.push_back(0);  // the clock stays at the start's reading
     }
     s.remoteNext = static_cast<uint32_t>(s.delay) + 1;
     s.frame = 1;
