@@ -191,9 +191,9 @@ const char* otherSide() { return s.isHost ? "the other player" : "the host"; }
 
 // Ends the match on this side: the recording is closed, the game goes back to
 // the main menu with `why` on the screen.
-void endMatch(const std::string& why, bool desync = false, bool silent = false) {
+void endMatch(const std::string& why, bool desync = false, bool silent = false, const std::string& detail = "") {
     if (!s.active) return;
-    fprintf(stderr, "vexhollow: %s\n", why.c_str());
+    fprintf(stderr, "vexhollow: %s%s\n", why.c_str(), detail.empty() ? "" : (" (" + detail + ")").c_str());
     notice = why;
     if (s.app) {
         replayFinish(gameDigest(s.app));
@@ -240,7 +240,8 @@ void handlePacket(const uint8_t* data, size_t size) {
     NetPacket p;
     std::string why;
     if (!decodeNetPacket(data, size, !s.isHost, &p, &why)) {
-        endMatch(std::string("the match is over: ") + otherSide() + " sent " + why);
+        endMatch(std::string("the match is over: ") + otherSide() + " sent something that is not a valid packet",
+                 false, false, why);
         return;
     }
     s.stats.bytesReceived += size;
@@ -797,6 +798,13 @@ void netEndFrame(App* app) {
     // way after that frame, as a game that is not deterministic would.
     static const char* const desyncAt = getenv("VEXHOLLOW_NET_DESYNC_AT");
     if (desyncAt && s.frame == static_cast<uint32_t>(atoi(desyncAt))) app->player1.body.kills += 1;
+    // Test aid: with VEXHOLLOW_NET_GARBAGE_AT=<frame>, this game sends the
+    // other one bytes that are not a packet after that frame.
+    static const char* const garbageAt = getenv("VEXHOLLOW_NET_GARBAGE_AT");
+    if (garbageAt && s.frame == static_cast<uint32_t>(atoi(garbageAt))) {
+        static const char kJunk[] = "VX\x01\x05 this is not an input";
+        enet_peer_send(s.peer, 0, enet_packet_create(kJunk, sizeof kJunk, ENET_PACKET_FLAG_RELIABLE));
+    }
     if (s.frame % kDigestEvery == 0) {
         const uint64_t digest = gameDigest(app);
         s.mine[(s.frame / kDigestEvery) % 4] = DigestSlot{s.frame, digest};

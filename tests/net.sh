@@ -203,10 +203,30 @@ desync() {
 status=$?
 [ "$status" = 1 ] && grep -q "IPv4 only" "$WORK/v6.err" || fail "joining [::1]: status $status: $(cat "$WORK/v6.err")"
 
+# garbage: the joiner sends bytes that are not a packet; the host ends the
+# match saying so, the joiner hears that the host left; both go on alone.
+garbage() {
+    local dir="$WORK/garbage"
+    VEXHOLLOW_INPUT_SCRIPT="$WORK/host-desync.script" start "$dir/host" --host 0
+    local hp
+    hp=$(port "$dir/host") || { fail "garbage: the host never listened"; return; }
+    VEXHOLLOW_NET_GARBAGE_AT=40 VEXHOLLOW_INPUT_SCRIPT="$WORK/join-desync.script" start "$dir/join" --join "127.0.0.1:$hp"
+    local hs js
+    hs=$(finish "$dir/host")
+    js=$(finish "$dir/join")
+    [ "$hs" = 0 ] && [ "$js" = 0 ] || fail "garbage: exit status host $hs, joiner $js"
+    grep -q "the match is over: the other player sent something that is not a valid packet (an input that is not one" "$dir/host/err" ||
+        fail "garbage: the host did not say so: $(cat "$dir/host/err")"
+    grep -q "the match is over: the host left" "$dir/join/err" ||
+        fail "garbage: the joiner did not hear the host leave: $(cat "$dir/join/err")"
+    echo "net: garbage: $(grep 'match is over' "$dir/host/err")"
+}
+
 match direct
 match lossy 15 40
 killed
 desync
+garbage
 
 if [ "$failures" -ne 0 ]; then
     echo "net: $failures failed" >&2
