@@ -7,6 +7,9 @@
 #   lossy   the same through a relay that drops and delays datagrams
 #   killed  the joiner's process dies mid-match: the host says so, goes back to
 #           its main menu and leaves by "exit" with status 0
+#   desync  one game goes its own way: both stop and name both recordings
+#   garbage one game sends bytes that are not a packet: the match ends on both
+# and a second host on a taken port, or an IPv6-only target, get one line and status 1.
 # The host listens on a port the system chooses (--host 0), so runs in
 # parallel do not collide.
 #
