@@ -505,15 +505,6 @@ void startRecording(const Options& options) {
     if (!s.scratchRecording) s.myRecording.clear();
 }
 
-int delayFor(double roundTripMs) {
-    // The input must cross before the other side needs it: half a round trip,
-    // plus a frame to spare.
-    int frames = 1 + static_cast<int>((roundTripMs / 2 + kFrameMs - 1) / kFrameMs);
-    if (frames < kNetMinDelay) frames = kNetMinDelay;
-    if (frames > kNetMaxDelay) frames = kNetMaxDelay;
-    return frames;
-}
-
 bool hostHandshake(const Options& options) {
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
@@ -575,7 +566,7 @@ bool hostHandshake(const Options& options) {
         const double rtt = msSince(sent);
         if (rtt > worst) worst = rtt;
     }
-    s.delay = delayFor(worst);
+    s.delay = netInputDelay(worst, kFrameMs);
     s.stats.roundTripMs = worst;
     // The host's keys are the match's. SDL does not run yet, so a missing
     // keys.ini is left for start-up to write; the built-in keys are in force.

@@ -1,5 +1,6 @@
 #include "net_protocol.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -209,6 +210,14 @@ bool decodeNetPacket(const uint8_t* data, size_t size, bool fromHost, NetPacket*
     if (!printable(p->gameVersion) || !printable(p->recordPath) || !printable(p->text))
         return fail(error, "a packet with control characters in its text");
     return true;
+}
+
+int netInputDelay(double roundTripMs, int frameMs) {
+    if (!(roundTripMs > 0)) roundTripMs = 0;
+    const double frames = 1 + std::ceil(roundTripMs / 2 / frameMs);
+    if (frames < kNetMinDelay) return kNetMinDelay;
+    if (frames > kNetMaxDelay) return kNetMaxDelay;
+    return static_cast<int>(frames);
 }
 
 bool parseNetPort(const std::string& text, uint16_t* port) {

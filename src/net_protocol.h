@@ -66,6 +66,11 @@ constexpr uint16_t kNetPlayerHeldBits[3] = {0, 0x003F, 0x0FC0};
 // A port number, 0 to 65535, digits only (0 lets the system choose a free one).
 bool parseNetPort(const std::string& text, uint16_t* port);
 
+// The input delay in frames for a measured round trip: an input must cross
+// (half a round trip) before the other side needs it, with a frame to spare;
+// kNetMinDelay to kNetMaxDelay.
+int netInputDelay(double roundTripMs, int frameMs);
+
 // "--join" targets: "name", "name:port", "1.2.3.4:port", "[v6 address]:port"
 // or a bare v6 address. False with *error when the text is not one.
 bool parseJoinTarget(const std::string& text, std::string* host, uint16_t* port, std::string* error);

@@ -189,3 +189,11 @@ TEST(NetProtocol, JoinTargetsAndPorts) {
     EXPECT_FALSE(parseNetPort("-1", &port));
     EXPECT_FALSE(parseNetPort("save.vxr", &port));
 }
+
+TEST(NetProtocol, InputDelayFollowsTheRoundTrip) {
+    const struct {
+        double roundTripMs;
+        int frames;
+    } cases[] = {{0, 2}, {0.1, 2}, {66, 2}, {67, 3}, {132, 3}, {133, 4}, {1000, 4}, {-5, 2}};
+    for (const auto& c : cases) EXPECT_EQ(netInputDelay(c.roundTripMs, 33), c.frames) << c.roundTripMs;
+}
