@@ -78,7 +78,8 @@ start() {
     local dir=$1
     shift
     mkdir -p "$dir"
-    (cd "$dir" && timeout 60 "$GAME" -w --mute "$@" >out 2>err; echo $? >"$dir/status") &
+    # (the shell's own "Killed" notice for the partner that dies goes nowhere)
+    (cd "$dir" && timeout 60 "$GAME" -w --mute "$@" >out 2>err; echo $? >"$dir/status") 2>/dev/null &
     PIDS+=($!)
 }
 # port DIR: waits for the host in DIR to say where it listens
