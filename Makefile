@@ -2,11 +2,12 @@
 # Both install whatever Debian packages are missing first.
 #
 #   make bench        optimised build; start-up, the worst playing frame and memory in one table,
-#                     with the goals as ratios to floors measured in the same run
+#                     with the goals as ratios to floors measured in the same run; then network
+#                     play: added latency and bandwidth at wave 3
 #   make soak         100,000 frames of random play under AddressSanitizer and UBSan, plus a
 #                     memory check on the optimised build
-#   make fuzz         the key-file loader, then the replay loader, under libFuzzer for
-#                     FUZZ_SECONDS (600) seconds each
+#   make fuzz         the key-file loader, the replay loader, then the network packet
+#                     decoder, under libFuzzer for FUZZ_SECONDS (600) seconds each
 #   make replay-digests  re-record the expected digests of the recorded matches in
 #                     tests/data/replays (only after a change meant to alter the rules)
 #   make screenshots  pictures of the menus and of play into screenshots/
@@ -90,10 +91,11 @@ soak: deps $(ASAN_BUILD)/Makefile $(RELEASE_BUILD)/Makefile
 # ---- performance --------------------------------------------------------------------
 
 bench: deps $(RELEASE_BUILD)/Makefile
-	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game bench_net
 	$(HEADLESS) $(ONE_CORE) ./$(RELEASE_BUILD)/tools/bench_game
+	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 30
 
-# ---- fuzzing the key file and the replay loader (clang and libFuzzer, its own build) -----
+# ---- fuzzing the key file, the replay loader and the packets (clang and libFuzzer, its own build) -----
 
 $(FUZZ_BUILD)/Makefile: tools/fuzz/CMakeLists.txt | deps
 	CC=clang CXX=clang++ cmake -S tools/fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -108,6 +110,10 @@ fuzz: deps $(FUZZ_BUILD)/Makefile
 	cd $(FUZZ_BUILD) && ./fuzz_replay -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 \
 		-artifact_prefix=artifacts/ -print_final_stats=1 \
 		corpus-replay $(CURDIR)/tests/data/replays
+	mkdir -p $(FUZZ_BUILD)/corpus-net
+	cd $(FUZZ_BUILD) && ./fuzz_net -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 \
+		-artifact_prefix=artifacts/ -print_final_stats=1 \
+		corpus-net $(CURDIR)/tools/fuzz/corpus-net
 
 # ---- the recorded matches --------------------------------------------------------------
 

@@ -155,3 +155,6 @@ void gameSleep(Uint32 ms);   // sleeps, or advances a pinned clock
 void clockPin(Uint32 ms);    // from now on gameTicks() answers ms
 void clockAdvance(Uint32 ms);
 void clockRelease();         // back to SDL's tick counter
+// The clock as it reads now (pinned or SDL's), past any replay or network
+// match: for pacing, and for the reading a network host sends.
+Uint32 liveTicks();

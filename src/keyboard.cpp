@@ -8,6 +8,7 @@
 #include "gameplay.h"
 #include "menu.h"
 #include "movement.h"
+#include "net.h"
 #include "replay.h"
 
 const KeyActions defaultKeyActions = {playerAttack, playerChargeSpecialAttack, movePlayer};
@@ -20,15 +21,21 @@ int held(const Uint8* keys, int count, int code) {
     return (code >= 0 && code < count && keys[code]) ? 1 : 0;
 }
 
-// The held-key array the game plays by: SDL's, recorded, or a replay's.
+// The held-key array the game plays by: SDL's, recorded, played back, or a
+// network match's.
 const Uint8* heldKeys(int* count) { return gameKeyState(count); }
+
+// A screen switch is this machine's alone: in a network match the releases
+// and focus reports it brings are set aside before the input is sent, so both
+// games handle the same input.
+bool settlingHere() { return screenSettling() && !netActive(); }
 
 // After a window or full-screen switch the window system may send releases
 // for keys that are still held; they are not the player letting go (that
 // would fire a charged whip). Judged on the live keyboard before a replay
 // session records the event, so a playback never has to judge it again.
 bool isStaleKeyUp(const SDL_Event& event) {
-    if (event.type != SDL_KEYUP || !screenSettling()) return false;
+    if (event.type != SDL_KEYUP || !settlingHere()) return false;
     int count = 0;
     const Uint8* keys = SDL_GetKeyState(&count);
     return held(keys, count, event.key.keysym.sym) != 0;
@@ -67,7 +74,7 @@ void bindKeyboard(App* app) {
             keyDown(app, event.key.keysym.sym);
             break;
         case SDL_ACTIVEEVENT:
-            if (losesFocus(event.active) && !screenSettling()) focusLost = true;
+            if (losesFocus(event.active) && !settlingHere()) focusLost = true;
             if (gainsFocus(event.active)) focusLost = false;
             break;
         case SDL_JOYAXISMOTION:

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net_protocol.h"
+
 #ifndef VX_VERSION
 #define VX_VERSION "unknown"
 #endif
@@ -59,6 +61,30 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
             version = true;
         } else if (isOneOf(arg, nullptr, "--headless")) {
             options->headless = true;
+        } else if (isOneOf(arg, nullptr, "--host")) {
+            if (options->host) {
+                *error = "--host given twice";
+                return OptionsVerdict::BadCommandLine;
+            }
+            options->host = true;
+            options->port = kNetDefaultPort;
+            // The port is optional: the next word is it when it is a number.
+            uint16_t port = 0;
+            if (i + 1 < argc && parseNetPort(argv[i + 1], &port)) {
+                options->port = port;
+                ++i;
+            }
+        } else if (takeFileOption("--join", argc, argv, &i, &options->joinHost, error)) {
+            if (!error->empty()) {
+                if (error->find("file name") != std::string::npos) *error = "--join needs HOST or HOST:PORT";
+                return OptionsVerdict::BadCommandLine;
+            }
+            std::string host;
+            if (!parseJoinTarget(options->joinHost, &host, &options->port, error)) {
+                *error = "--join " + *error;
+                return OptionsVerdict::BadCommandLine;
+            }
+            options->joinHost = host;
         } else if (takeFileOption("--record", argc, argv, &i, &options->recordPath, error) ||
                    takeFileOption("--play", argc, argv, &i, &options->playPath, error)) {
             if (!error->empty()) return OptionsVerdict::BadCommandLine;
@@ -80,6 +106,14 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
         *error = "--record and --play cannot be used together";
         return OptionsVerdict::BadCommandLine;
     }
+    if (options->host && !options->joinHost.empty()) {
+        *error = "--host and --join cannot be used together";
+        return OptionsVerdict::BadCommandLine;
+    }
+    if ((options->host || !options->joinHost.empty()) && !options->playPath.empty()) {
+        *error = "--play cannot be used in network play";
+        return OptionsVerdict::BadCommandLine;
+    }
     return OptionsVerdict::Run;
 }
 
@@ -98,6 +132,10 @@ std::string usageText(const char* programName) {
         "      --play FILE    play a recorded replay back\n"
         "      --headless     with --play: no window or sound; print the frame count\n"
         "                     and a digest of the final game state\n"
+        "      --host [PORT]  host a network match and play player 1; waits for the\n"
+        "                     other player on UDP port PORT (default 24680)\n"
+        "      --join HOST[:PORT]  join the match hosted on HOST and play player 2\n"
+        "                     (an IPv6 address in brackets: [ADDRESS]:PORT)\n"
         "  -h, --help         show this help and exit\n"
         "      --version      show the version and exit\n"
         "\n"
@@ -106,6 +144,8 @@ std::string usageText(const char* programName) {
         "  attack / charge  Left Alt                Right Shift\n"
         "  pause            Escape                  Escape\n"
         "F11 switches between a window and full screen.\n"
+        "In network play each player may use either side's keys; the host's menus\n"
+        "run the match, the joiner's Escape pauses it.\n"
         "Gamepads: the d-pad or the left stick moves, a face button attacks (hold to\n"
         "charge), Start pauses. One pad plays player 2; with two, the first plays\n"
         "player 1 and the second player 2. Plug them in before starting the game.\n"

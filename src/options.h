@@ -2,6 +2,7 @@
 // (window or full screen, sound, replays), never a rule of the game.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 enum class ScreenMode { FullScreen, Windowed };
@@ -14,6 +15,9 @@ struct Options {
     std::string recordPath;     // empty: not recording
     std::string playPath;       // empty: not playing a replay back
     bool headless = false;      // with playPath: no window, no sound, as fast as possible
+    bool host = false;          // network play: wait for a player to join, play player 1
+    std::string joinHost;       // network play: join this host as player 2 (empty: not joining)
+    uint16_t port = 0;          // the port to listen on or to join (0 with --host: any free one)
 };
 
 // What the program should do after reading its command line.

@@ -142,6 +142,11 @@ struct Playback {
     Uint8 keys[SDLK_LAST] = {};
 };
 
+// Where live input comes from: this machine, or a network match standing in for it.
+const Uint8* sdlKeyState(int* count) { return SDL_GetKeyState(count); }
+int (*livePoll)(SDL_Event*) = SDL_PollEvent;
+const Uint8* (*liveKeys)(int*) = sdlKeyState;
+
 Session session = Session::None;
 unsigned seedInUse = 0;
 ReplayFrame current;  // the frame being recorded, or being played
@@ -240,7 +245,7 @@ Uint32 replayClock(Uint32 live) {
 
 // The next live event that the filter does not drop.
 static int pollLiveEvent(SDL_Event* event, bool (*dropLive)(const SDL_Event&)) {
-    while (SDL_PollEvent(event))
+    while (livePoll(event))
         if (!dropLive || !dropLive(*event)) return 1;
     return 0;
 }
@@ -266,10 +271,10 @@ int pollGameEvent(SDL_Event* event, bool (*dropLive)(const SDL_Event&)) {
 }
 
 const Uint8* gameKeyState(int* count) {
-    if (session == Session::None) return SDL_GetKeyState(count);
+    if (session == Session::None) return liveKeys(count);
     if (session == Session::Recording) {
         int n = 0;
-        const Uint8* keys = SDL_GetKeyState(&n);
+        const Uint8* keys = liveKeys(&n);
         uint16_t held = 0;
         for (int i = 0; i < kKeyCount; ++i)
             if (keybind[i] >= 0 && keybind[i] < n && keys[keybind[i]]) held |= static_cast<uint16_t>(1u << i);
@@ -301,6 +306,11 @@ void replayEndFrame() {
         else
             loadNextFrame();
     }
+}
+
+void replayLiveInput(int (*poll)(SDL_Event*), const Uint8* (*keys)(int*)) {
+    livePoll = poll ? poll : SDL_PollEvent;
+    liveKeys = keys ? keys : sdlKeyState;
 }
 
 // ---- recording -------------------------------------------------------------------------

@@ -28,6 +28,9 @@ int pollGameEvent(SDL_Event* event, bool (*dropLive)(const SDL_Event&) = nullptr
 // In place of SDL_GetKeyState.
 const Uint8* gameKeyState(int* count);
 void replayEndFrame();
+// Where the doors read live input when not playing back: SDL by default, a
+// network match while one runs (null puts SDL back).
+void replayLiveInput(int (*poll)(SDL_Event*), const Uint8* (*keys)(int*));
 
 // ---- recording ----
 

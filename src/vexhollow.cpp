@@ -21,6 +21,7 @@
 #include "keyboard.h"
 #include "menu.h"
 #include "movement.h"
+#include "net.h"
 #include "options.h"
 #include "render.h"
 #include "replay.h"
@@ -46,12 +47,11 @@ constexpr Wave kWaveTable[] = {
 constexpr int kFirstWaveDelayMs = 5000;
 }  // namespace
 
-namespace {
 Uint32 liveTicks() { return clockPinned ? pinnedTicks : SDL_GetTicks(); }
-}  // namespace
 
-// A replay session records every reading, or answers from its file.
-Uint32 gameTicks() { return replayClock(liveTicks()); }
+// A replay session records every reading, or answers from its file; in a
+// network match the host's reading for the frame stands in for the live one.
+Uint32 gameTicks() { return replayClock(netClock(liveTicks())); }
 
 void gameSleep(Uint32 ms) {
     if (clockPinned)
@@ -73,7 +73,8 @@ void clockRelease() { clockPinned = false; }
 
 void appInit(App* app) {
     // The seed a replay records, or the recorded one when playing it back.
-    srand(replaySeed(static_cast<unsigned>(time(nullptr))));
+    // In a network match, the host's seed.
+    srand(replaySeed(netSeed(static_cast<unsigned>(time(nullptr)))));
     memset(app, 0, sizeof(*app));
     soundInit();
     app->mode = kModeMainMenu;
@@ -232,6 +233,7 @@ int runFrame(App* app, FramePhases* phases) {
     } else if (app->mode == kModePlaying) {
         playFrame(app, frameStart, timer);
     }
+    netDrawNotice(app);
     timer.lap(&FramePhases::drawMs);
     SDL_Flip(app->screen);
     timer.lap(&FramePhases::flipMs);
@@ -284,6 +286,7 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
         replayApplyBindings();
     else
         conf_keys_load("keys.ini");
+    netApplyBindings();
     times->keysMs = msSince(phase);
     phase = SteadyClock::now();
     // Decoded while the menu shows, which plays no effect.
@@ -297,6 +300,7 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     if (SDL_Init(SDL_INIT_EVERYTHING) < 0) return 1;
     gamepadInit();
     replayApplyGamepads();  // a replay drives the pads it was recorded with
+    netAfterStartUp();
     return 0;
 }
 
@@ -338,6 +342,9 @@ int SDL_main(int argc, char** argv) {
     } else if (!options.recordPath.empty()) {
         replayRecordStart(options.recordPath.c_str());
     }
+    // Network play: connect and agree on the match before anything starts.
+    if (!netStart(options)) return 1;
+    const bool networked = netActive();
     // The record is large (a thousand zombie slots and a dozen grids), so it
     // lives in static storage; it is still this function's for the whole run.
     static App app;
@@ -348,9 +355,13 @@ int SDL_main(int argc, char** argv) {
     while (app.mode != kModeQuit && !replayPlaybackOver()) {
         // A replay's frame start is a recorded reading; pacing needs a live one.
         const int paceStart = static_cast<int>(liveTicks());
+        // A network frame waits for the other player's input first.
+        if (!netBeginFrame(&app)) continue;
+        const bool lockstep = netActive();
         const int frameStart = runFrame(&app);
+        netEndFrame(&app);
         saveScreenIfAsked(app.screen, ++frames);
-        if (!options.headless) handleDelay(replayPlaying() ? paceStart : frameStart);
+        if (!options.headless) handleDelay(replayPlaying() || lockstep ? paceStart : frameStart);
         fpsLogFrame(&fps, wallMs(), screenName(&app));
     }
     fpsLogClose(&fps);
@@ -359,7 +370,8 @@ int SDL_main(int argc, char** argv) {
     waitForArena(&app);
     const uint64_t digest = gameDigest(&app);
     replayFinish(digest);
-    if (options.headless) printf("frames %u digest %016llx\n", frames, static_cast<unsigned long long>(digest));
+    netFinish();
+    if (options.headless || networked) printf("frames %u digest %016llx\n", frames, static_cast<unsigned long long>(digest));
     renderTerminate(&app);
     endNowOnSdl12Compat(0);
     return 0;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "net_protocol.h"
 #include "options.h"
 
 namespace {
@@ -43,6 +44,18 @@ TEST(Options, VerdictsOfGoodAndBadCommandLines) {
         {{"--headless"}, OptionsVerdict::BadCommandLine},
         {{"--record", "a", "--play", "b"}, OptionsVerdict::BadCommandLine},
         {{"--windowed=yes"}, OptionsVerdict::BadCommandLine},
+        {{"--host"}, OptionsVerdict::Run},
+        {{"--host", "7000", "-w"}, OptionsVerdict::Run},
+        {{"--host", "-w"}, OptionsVerdict::Run},  // the port is optional
+        {{"--host", "70000"}, OptionsVerdict::BadCommandLine},  // not a port, so a stray word
+        {{"--host", "--host"}, OptionsVerdict::BadCommandLine},
+        {{"--join", "example.org"}, OptionsVerdict::Run},
+        {{"--join=[::1]:7000", "--record", "a.vxr"}, OptionsVerdict::Run},
+        {{"--join"}, OptionsVerdict::BadCommandLine},
+        {{"--join", "host:port"}, OptionsVerdict::BadCommandLine},
+        {{"--join", "a", "--join", "b"}, OptionsVerdict::BadCommandLine},
+        {{"--host", "--join", "a"}, OptionsVerdict::BadCommandLine},
+        {{"--join", "a", "--play", "b.vxr"}, OptionsVerdict::BadCommandLine},
     };
     for (const Line& line : lines) {
         Options options;
@@ -73,12 +86,22 @@ TEST(Options, ValuesReachTheRecord) {
     EXPECT_EQ(options.screen, ScreenMode::FullScreen);
     EXPECT_EQ(options.playPath, "some dir/x.vxr");
     EXPECT_TRUE(options.headless);
+
+    ASSERT_EQ(parse({"--host"}, &options, &error), OptionsVerdict::Run);
+    EXPECT_TRUE(options.host);
+    EXPECT_EQ(options.port, kNetDefaultPort);
+    ASSERT_EQ(parse({"--host", "0"}, &options, &error), OptionsVerdict::Run);
+    EXPECT_EQ(options.port, 0);  // the system chooses
+    ASSERT_EQ(parse({"--join", "[2001:db8::5]:4000"}, &options, &error), OptionsVerdict::Run);
+    EXPECT_FALSE(options.host);
+    EXPECT_EQ(options.joinHost, "2001:db8::5");
+    EXPECT_EQ(options.port, 4000);
 }
 
 TEST(Options, UsageNamesEveryOptionAndTheKeyFile) {
     const std::string usage = usageText("vexhollow");
     for (const char* word : {"--windowed", "--fullscreen", "--mute", "--record", "--play",
-                             "--headless", "--help", "--version", "keys.ini", "F11", "Gamepads"})
+                             "--headless", "--host", "--join", "--help", "--version", "keys.ini", "F11", "Gamepads"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(versionText().rfind("Vexhollow ", 0), 0u);
 }

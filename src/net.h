@@ -1,0 +1,71 @@
+// Network play: two games, one match, in lockstep over ENet.
+//
+// The host (player 1) and the joiner (player 2) run the same deterministic
+// game. Before every frame each side reads its own keyboard and pads, turns
+// what it read into its player's input (either side's keys work for the local
+// player) and sends it for the frame `delay` frames ahead; a frame runs only
+// when both inputs for it are in. The host's input also carries the clock
+// reading the frame will see, and the host chose the seed and the bindings at
+// the start. The session then stands behind the replay doors (replaySeed,
+// replayClock, pollGameEvent, gameKeyState) exactly as a replay file does, so
+// both games read the same stream and --record records it on both sides.
+//
+// Every 30 frames the two sides compare the digests of their game states. A
+// mismatch, the other player leaving, going silent for 5 seconds or sending
+// something that is not a valid packet ends the match: a line on standard
+// error, a notice on the screen, and the game goes back to its main menu.
+//
+// The packets are in net_protocol.h.
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include "app.h"
+#include "options.h"
+
+// Connects (joiner) or waits for the other player (host) and agrees on the
+// match, before the game starts up. On failure says why on standard error and
+// returns false; the game then exits with status 1. Starts a recording when
+// none was asked for, so a desync can be written to a file.
+bool netStart(const Options& options);
+bool netActive();
+
+// ---- what stands behind the replay doors (straight through with no session) ----
+
+unsigned netSeed(unsigned live);
+Uint32 netClock(Uint32 live);
+int netPollEvent(SDL_Event* event);
+const Uint8* netKeyState(int* count);
+
+// ---- calls from the game's start-up and main loop ----
+
+// After keys.ini is read: the local keys are kept for reading this keyboard,
+// the game plays with the host's bindings.
+void netApplyBindings();
+// After start-up: two pads, one for each side's player.
+void netAfterStartUp();
+// Before each frame. Sends this side's input, waits for the other's (saying
+// so on the screen after half a second), and gets the frame's input ready.
+// False when no frame should run now: the match just ended or this player
+// closed the window. Also feeds a test's scripted input (VEXHOLLOW_INPUT_SCRIPT).
+bool netBeginFrame(App* app);
+// After each frame: the digest exchange.
+void netEndFrame(App* app);
+// Draws why the last match ended, on the menus after it.
+void netDrawNotice(App* app);
+// At exit: a goodbye to the other player; a recording made only for a desync is removed.
+void netFinish();
+
+// What the match cost, for the benchmark.
+struct NetStats {
+    uint32_t frames = 0;          // frames run in lockstep
+    uint64_t bytesSent = 0;       // the game's inputs, as encoded
+    uint64_t bytesReceived = 0;   // every valid packet received, as encoded
+    uint64_t wireSent = 0;        // everything ENet sent: its headers, acknowledgements and resends too
+    uint64_t wireReceived = 0;
+    uint32_t datagramsSent = 0;
+    int delay = 0;                // input delay in frames
+    double roundTripMs = 0;       // the host: the worst of its round trips at the start
+    double waitedMs = 0;          // time frames spent waiting for the other input
+};
+NetStats netStats();

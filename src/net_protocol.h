@@ -1,0 +1,76 @@
+// The packets two games exchange in network play, as bytes: encoding, and a
+// decoder that checks everything (magic, protocol version, size, each field's
+// range, event codes) before anything reaches the game. Sending and the
+// lockstep itself live in net.cpp; this unit only knows bytes, so the fuzzer
+// and the tests reach it without a network.
+//
+// Every packet starts with "VX", the protocol version and its type:
+//   Hello    joiner -> host   game version, the joiner's recording file
+//   Ping     host -> joiner   a stamp the joiner sends back in a Pong
+//   Welcome  host -> joiner   game version, seed, the twelve bound keys, input
+//                             delay in frames, the host's recording file
+//   Input    both ways        a frame number and that frame's input from the
+//                             sender: its events and held keys, and from the
+//                             host the frame's clock reading (the per-frame
+//                             record of the replay format)
+//   Digest   both ways        a frame number and the game digest after it
+//   Bye      both ways        why the sender ends the match, and its recording
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "config.h"
+#include "replay_format.h"
+
+constexpr uint8_t kNetProtocolVersion = 1;
+// Where a host listens when no port is given.
+constexpr uint16_t kNetDefaultPort = 24680;
+// No packet of the game is larger; anything larger is not ours.
+constexpr size_t kNetMaxPacket = 2048;
+constexpr size_t kNetMaxEventsPerFrame = 64;
+constexpr size_t kNetMaxPathLength = 512;
+constexpr int kNetMinDelay = 2;
+constexpr int kNetMaxDelay = 4;
+
+enum class NetType : uint8_t { Hello = 1, Ping, Pong, Welcome, Input, Digest, Bye };
+enum class NetByeReason : uint8_t { Left = 1, Desync, Refused };
+
+struct NetPacket {
+    NetType type = NetType::Hello;
+    std::string gameVersion;   // Hello, Welcome
+    std::string recordPath;    // Hello, Welcome, Bye: where the sender records ("" if nowhere)
+    uint32_t stamp = 0;        // Ping, Pong
+    uint32_t seed = 0;         // Welcome
+    int keys[kKeyCount] = {};  // Welcome
+    uint8_t delay = 0;         // Welcome
+    uint32_t frame = 0;        // Input, Digest, Bye (with Desync: the frame whose digests differ)
+    ReplayFrame input;         // Input: ticks holds one reading from the host, none from the joiner
+    uint64_t digest = 0;       // Digest
+    NetByeReason reason = NetByeReason::Left;  // Bye
+    std::string text;          // Bye with Refused: why
+};
+
+std::string encodeNetPacket(const NetPacket& packet);
+
+// Checks and decodes one packet. fromHost says who sent it: the host's inputs
+// carry one clock reading and hold only player 1's keys, the joiner's none and
+// only player 2's. On a packet that is not a valid one of ours returns false
+// with *error saying why in one line.
+bool decodeNetPacket(const uint8_t* data, size_t size, bool fromHost, NetPacket* packet, std::string* error);
+
+// The held bits (of keybind's twelve) that belong to player 1 or 2.
+constexpr uint16_t kNetPlayerHeldBits[3] = {0, 0x003F, 0x0FC0};
+
+// A port number, 0 to 65535, digits only (0 lets the system choose a free one).
+bool parseNetPort(const std::string& text, uint16_t* port);
+
+// The input delay in frames for a measured round trip: an input must cross
+// (half a round trip) before the other side needs it, with a frame to spare;
+// kNetMinDelay to kNetMaxDelay.
+int netInputDelay(double roundTripMs, int frameMs);
+
+// "--join" targets: "name", "name:port", "1.2.3.4:port", "[v6 address]:port"
+// or a bare v6 address. False with *error when the text is not one.
+bool parseJoinTarget(const std::string& text, std::string* host, uint16_t* port, std::string* error);

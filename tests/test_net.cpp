@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "net_protocol.h"
+
+namespace {
+
+ReplayEvent key(uint8_t type, int code) {
+    ReplayEvent e;
+    e.type = type;
+    e.value = code;
+    return e;
+}
+
+NetPacket hostInput() {
+    NetPacket p;
+    p.type = NetType::Input;
+    p.frame = 1234;
+    p.input.ticks = {987654};
+    p.input.events = {key(SDL_KEYDOWN, SDLK_d), key(SDL_KEYUP, SDLK_ESCAPE)};
+    p.input.heldRead = true;
+    p.input.held = 0x0021;
+    return p;
+}
+
+NetPacket welcome() {
+    NetPacket p;
+    p.type = NetType::Welcome;
+    p.gameVersion = "1.1.0";
+    p.seed = 0xDEADBEEF;
+    for (int i = 0; i < kKeyCount; ++i) p.keys[i] = keybindDefaults[i];
+    p.delay = 3;
+    p.recordPath = "/tmp/host.vxr";
+    return p;
+}
+
+bool decodes(const std::string& bytes, bool fromHost, NetPacket* out, std::string* error) {
+    return decodeNetPacket(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), fromHost, out, error);
+}
+
+}  // namespace
+
+TEST(NetProtocol, EveryPacketComesBackAsSent) {
+    NetPacket hello;
+    hello.type = NetType::Hello;
+    hello.gameVersion = "1.1.0";
+    hello.recordPath = "join.vxr";
+    NetPacket ping;
+    ping.type = NetType::Ping;
+    ping.stamp = 0xFFFFFFFF;
+    NetPacket joinInput;
+    joinInput.type = NetType::Input;
+    joinInput.frame = 7;
+    joinInput.input.heldRead = true;
+    joinInput.input.held = 0x0FC0;
+    NetPacket digest;
+    digest.type = NetType::Digest;
+    digest.frame = 90;
+    digest.digest = 0x0123456789ABCDEFull;
+    NetPacket bye;
+    bye.type = NetType::Bye;
+    bye.reason = NetByeReason::Desync;
+    bye.frame = 60;
+    bye.recordPath = "/tmp/x.vxr";
+
+    const struct {
+        NetPacket packet;
+        bool fromHost;
+    } cases[] = {{hello, false}, {ping, true}, {hostInput(), true}, {joinInput, false},
+                 {welcome(), true}, {digest, false}, {bye, true}};
+    for (const auto& c : cases) {
+        NetPacket back;
+        std::string error;
+        const std::string bytes = encodeNetPacket(c.packet);
+        ASSERT_TRUE(decodes(bytes, c.fromHost, &back, &error)) << static_cast<int>(c.packet.type) << ": " << error;
+        EXPECT_EQ(encodeNetPacket(back), bytes) << static_cast<int>(c.packet.type);
+    }
+    NetPacket back;
+    std::string error;
+    ASSERT_TRUE(decodes(encodeNetPacket(hostInput()), true, &back, &error));
+    EXPECT_EQ(back.frame, 1234u);
+    EXPECT_EQ(back.input.ticks, std::vector<uint32_t>{987654});
+    EXPECT_EQ(back.input.events, hostInput().input.events);
+    EXPECT_EQ(back.input.held, 0x0021);
+}
+
+TEST(NetProtocol, RefusesWhatIsNotAValidPacket) {
+    using Change = std::function<void(NetPacket*)>;
+    const std::string input = encodeNetPacket(hostInput());
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool fromHost;
+    } cases[] = {
+        {"empty", "", true},
+        {"another program's", "GET / HTTP/1.0", true},
+        {"another protocol version", std::string("VX\x02") + input.substr(3), true},
+        {"unknown type", std::string("VX\x01\x63", 4), true},
+        {"bytes after the end", input + "x", true},
+        {"too large", input + std::string(kNetMaxPacket, '\0'), true},
+        {"host input from the joiner (a clock reading)", input, false},
+        {"a greeting from the host", encodeNetPacket([] { NetPacket p; p.type = NetType::Hello; return p; }()), true},
+        {"a welcome from the joiner", encodeNetPacket(welcome()), false},
+        {"a pong from the host", encodeNetPacket([] { NetPacket p; p.type = NetType::Pong; return p; }()), true},
+    };
+    for (const auto& c : cases) {
+        NetPacket p;
+        std::string error;
+        EXPECT_FALSE(decodes(c.bytes, c.fromHost, &p, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    // Every cut of a valid packet is refused.
+    for (size_t n = 0; n < input.size(); ++n) {
+        NetPacket p;
+        std::string error;
+        EXPECT_FALSE(decodes(input.substr(0, n), true, &p, &error)) << "cut at " << n;
+    }
+
+    // Packets that encode well but say what the game must not take.
+    const struct {
+        const char* what;
+        NetPacket base;
+        Change change;
+    } fields[] = {
+        {"player 2's keys in the host's input", hostInput(), [](NetPacket* p) { p->input.held = 0x0040; }},
+        {"no held keys", hostInput(), [](NetPacket* p) { p->input.heldRead = false; }},
+        {"two clock readings", hostInput(), [](NetPacket* p) { p->input.ticks = {1, 2}; }},
+        {"a key no keyboard has", hostInput(), [](NetPacket* p) { p->input.events = {key(SDL_KEYDOWN, 5000)}; }},
+        {"quitting the other game", hostInput(), [](NetPacket* p) { p->input.events = {key(SDL_QUIT, 0)}; }},
+        {"an event type the game has not", hostInput(), [](NetPacket* p) { p->input.events = {key(99, 0)}; }},
+        {"too many events", hostInput(),
+         [](NetPacket* p) { p->input.events.assign(kNetMaxEventsPerFrame + 1, key(SDL_KEYDOWN, SDLK_d)); }},
+        {"a delay of one frame", welcome(), [](NetPacket* p) { p->delay = 1; }},
+        {"a delay of five frames", welcome(), [](NetPacket* p) { p->delay = 5; }},
+        {"a binding no key has", welcome(), [](NetPacket* p) { p->keys[4] = 400; }},
+        {"a version that is not a name", welcome(), [](NetPacket* p) { p->gameVersion = std::string(40, 'v'); }},
+        {"a control character in a path", welcome(), [](NetPacket* p) { p->recordPath = "a\nb"; }},
+        {"a goodbye for no reason", [] { NetPacket p; p.type = NetType::Bye; return p; }(),
+         [](NetPacket* p) { p->reason = static_cast<NetByeReason>(9); }},
+    };
+    for (const auto& f : fields) {
+        NetPacket bad = f.base;
+        f.change(&bad);
+        NetPacket p;
+        std::string error;
+        EXPECT_FALSE(decodes(encodeNetPacket(bad), true, &p, &error)) << f.what;
+    }
+}
+
+TEST(NetProtocol, JoinTargetsAndPorts) {
+    const struct {
+        const char* text;
+        bool ok;
+        const char* host;
+        uint16_t port;
+    } cases[] = {
+        {"example.org", true, "example.org", kNetDefaultPort},
+        {"example.org:7000", true, "example.org", 7000},
+        {"192.0.2.7:1", true, "192.0.2.7", 1},
+        {"[2001:db8::1]:7000", true, "2001:db8::1", 7000},
+        {"[::1]", true, "::1", kNetDefaultPort},
+        {"2001:db8::1", true, "2001:db8::1", kNetDefaultPort},
+        {"", false, "", 0},
+        {":7000", false, "", 0},
+        {"host:", false, "", 0},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:70a", false, "", 0},
+        {"[::1", false, "", 0},
+        {"[::1]7000", false, "", 0},
+        {"[]:7000", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string host, error;
+        uint16_t port = 0;
+        EXPECT_EQ(parseJoinTarget(c.text, &host, &port, &error), c.ok) << c.text << " " << error;
+        if (!c.ok) continue;
+        EXPECT_EQ(host, c.host) << c.text;
+        EXPECT_EQ(port, c.port) << c.text;
+    }
+    uint16_t port = 1;
+    EXPECT_TRUE(parseNetPort("0", &port));
+    EXPECT_EQ(port, 0);
+    EXPECT_TRUE(parseNetPort("65535", &port));
+    EXPECT_FALSE(parseNetPort("65536", &port));
+    EXPECT_FALSE(parseNetPort("-1", &port));
+    EXPECT_FALSE(parseNetPort("save.vxr", &port));
+}
+
+TEST(NetProtocol, InputDelayFollowsTheRoundTrip) {
+    const struct {
+        double roundTripMs;
+        int frames;
+    } cases[] = {{0, 2}, {0.1, 2}, {66, 2}, {67, 3}, {132, 3}, {133, 4}, {1000, 4}, {-5, 2}};
+    for (const auto& c : cases) EXPECT_EQ(netInputDelay(c.roundTripMs, 33), c.frames) << c.roundTripMs;
+}

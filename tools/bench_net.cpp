@@ -1,0 +1,141 @@
+// What network play costs: the latency it adds (the input delay, in frames)
+// and the bandwidth of a match at wave 3, each side's in bytes per second of
+// play.
+//
+//   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_net [seconds]
+//   (make bench runs it for 30 seconds)
+//
+// Two real games in lockstep on this machine: the program forks, the parent
+// hosts and the child joins over loopback. Both clocks are pinned and
+// advanced 33 ms a frame, so the match reaches wave 3 at once (both sides move
+// to it at the same frame, which keeps them in step); it is then played for
+// `seconds` (30), paced at 30 frames a second as a player sees it (ENet's own
+// traffic, acknowledgements and pings, runs in real time), with both players busy:
+// a new direction every 10 frames and a whip every 15. What crosses the
+// network is only input, so the figures depend on how busy the players are,
+// not on the zombies.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "config.h"
+#include "digest.h"
+#include "gameplay.h"
+#include "net.h"
+#include "options.h"
+#include "tool_support.h"
+#include "vexhollow.h"
+
+namespace {
+
+constexpr int kWaveFrame = 20;  // both games move to wave 3 after this frame
+
+int freeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// The keys one side presses on its own keyboard at a frame: a direction
+// (its player's keys) changed every 10 frames, the attack key every 15.
+void busyPlayer(int frame, bool host) {
+    const int left = host ? keybindDefaults[3] : keybindDefaults[9];
+    const int right = host ? keybindDefaults[4] : keybindDefaults[10];
+    const int up = host ? keybindDefaults[1] : keybindDefaults[7];
+    const int down = host ? keybindDefaults[2] : keybindDefaults[8];
+    const int attack = host ? keybindDefaults[5] : keybindDefaults[11];
+    const int directions[4] = {left, up, right, down};
+    if (frame % 10 == 0) {
+        const int before = directions[(frame / 10 + 3) % 4];
+        const int now = directions[(frame / 10) % 4];
+        holdKey(before, false);
+        pushKeyEvent(before, false);
+        holdKey(now, true);
+        pushKeyEvent(now, true);
+    }
+    if (frame % 15 == 0) {
+        const bool press = (frame / 15) % 2 == 0;
+        holdKey(attack, press);
+        pushKeyEvent(attack, press);
+    }
+}
+
+int play(bool host, int port, int seconds) {
+    char dir[] = "/tmp/vexhollow-bench-net-XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
+    Options options;
+    options.screen = ScreenMode::Windowed;
+    options.mute = true;
+    options.host = host;
+    options.port = static_cast<uint16_t>(port);
+    if (!host) {
+        usleep(300 * 1000);  // the host listens first
+        options.joinHost = "127.0.0.1";
+    }
+    if (!netStart(options)) return 1;
+    static App app;
+    if (startUp(&app, nullptr, &options) != 0) return 1;
+    clockPin(1000);
+    const int playFrames = seconds * 1000 / kFrameMs;
+    NetStats atWave{};
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 1; netActive() && frame <= kWaveFrame + playFrames; ++frame) {
+        const auto frameStart = std::chrono::steady_clock::now();
+        if (host && frame == 5) pushKeyEvent(SDLK_RETURN, true);  // "new game"
+        if (host && frame == 6) pushKeyEvent(SDLK_RETURN, false);
+        if (frame > kWaveFrame) busyPlayer(frame, host);
+        if (!netBeginFrame(&app)) break;
+        runFrame(&app);
+        netEndFrame(&app);
+        if (frame == kWaveFrame) {
+            setWave(&app, 2);
+            atWave = netStats();
+        }
+        clockAdvance(kFrameMs);
+        if (frame > kWaveFrame)
+            std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(kFrameMs));
+    }
+    const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const NetStats end = netStats();
+    const bool stillInStep = netActive();
+    const double playS = (end.frames - atWave.frames) * kFrameMs / 1000.0;
+    if (host) printf("round trip at the start %.2f ms, so the input delay is %d frames\n", end.roundTripMs, end.delay);
+    printf("%-7s  wave %d  %5u frames  delay %d frames (%3d ms)  "
+           "inputs %6.0f B/s  on the wire %6.0f B/s sent, %6.0f B/s received, %4.1f datagrams/s  "
+           "%s  (%.1f s wall)\n",
+           host ? "host" : "joiner", app.currentWave + 1, end.frames, end.delay, end.delay * kFrameMs, (end.bytesSent - atWave.bytesSent) / playS, (end.wireSent - atWave.wireSent) / playS,
+           (end.wireReceived - atWave.wireReceived) / playS, (end.datagramsSent - atWave.datagramsSent) / playS,
+           stillInStep ? "in step" : "NOT IN STEP", wallS);
+    fflush(stdout);
+    netFinish();
+    return stillInStep ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? atoi(argv[1]) : 30;
+    const int port = freeUdpPort();
+    printf("Network play, two games on loopback, %d s of wave 3 (figures per second of play)\n", seconds);
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) _exit(play(false, port, seconds));
+    const int hostStatus = play(true, port, seconds);
+    int childStatus = 0;
+    waitpid(child, &childStatus, 0);
+    return hostStatus == 0 && WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0 ? 0 : 1;
+}
