@@ -111,16 +111,6 @@ void keepPlayerUp(Player* p) {
     p->charge = 0;
 }
 
-double residentMb() {
-    FILE* f = fopen("/proc/self/statm", "r");
-    if (!f) return -1;
-    long size = 0, resident = 0;
-    const int got = fscanf(f, "%ld %ld", &size, &resident);
-    fclose(f);
-    if (got != 2) return -1;
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 struct Embedded {
     const unsigned char* bytes;
     int length;

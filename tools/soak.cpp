@@ -40,16 +40,6 @@ namespace {
 constexpr int kGamesCompared = 100;
 constexpr double kAllowedGrowthMb = 5.0;
 
-double residentMb() {
-    FILE* f = fopen("/proc/self/statm", "r");
-    if (!f) return -1;
-    long size = 0, resident = 0;
-    const int got = fscanf(f, "%ld %ld", &size, &resident);
-    fclose(f);
-    if (got != 2) return -1;
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // Live heap, where the sanitizer's allocator can tell; its quarantine keeps
 // freed blocks resident for a while, so resident memory alone overstates growth.
 double liveHeapMb() {

@@ -1,9 +1,12 @@
 // Small pieces the benchmarks, the soak player and the screenshot tool share.
 #pragma once
 
+#include <unistd.h>
+
 #include <SDL/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -13,6 +16,17 @@ inline double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// Resident memory of this process in MB, as the machine sees it; -1 if unknown.
+inline double residentMb() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    long size = 0, resident = 0;
+    const int got = fscanf(f, "%ld %ld", &size, &resident);
+    fclose(f);
+    if (got != 2) return -1;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // The p-th quantile (0 to 1) of the figures, nearest rank.
