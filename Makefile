@@ -91,9 +91,10 @@ soak: deps $(ASAN_BUILD)/Makefile $(RELEASE_BUILD)/Makefile
 # ---- performance --------------------------------------------------------------------
 
 bench: deps $(RELEASE_BUILD)/Makefile
-	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game bench_net
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game bench_net net_relay
 	$(HEADLESS) $(ONE_CORE) ./$(RELEASE_BUILD)/tools/bench_game
 	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 30
+	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 30 ./$(RELEASE_BUILD)/tools/net_relay 15 40
 
 # ---- fuzzing the key file, the replay loader and the packets (clang and libFuzzer, its own build) -----
 

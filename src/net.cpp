@@ -33,11 +33,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRing = 16;                 // frames of input kept (more than twice the largest delay)
+constexpr int kRing = 32;                 // frames of input kept (more than three times the largest delay)
 constexpr uint32_t kDigestEvery = 30;     // frames between digest exchanges
+constexpr uint32_t kDigestSlots = 4;      // digests kept for comparing, each side's
 constexpr int kWaitShownMs = 500;         // a frame waits this long before saying so
 constexpr int kSilenceMs = 5000;          // the other player is gone after this long unheard
-constexpr int kPings = 3;
+constexpr int kPings = 5;
+constexpr int kResendMs = 30;            // a waiting side repeats its unconfirmed input this often
+constexpr int kLingerMs = 3000;          // the longest a leaving side waits for its last input to arrive
+// ENet channels: the match's order of business, and the inputs.
+constexpr enet_uint8 kReliableChannel = 0;
+constexpr enet_uint8 kInputChannel = 1;
+constexpr size_t kChannels = 2;
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -68,14 +75,17 @@ struct Session {
     InputSlot local[kRing];
     InputSlot remote[kRing];
     uint32_t remoteNext = 0;   // the frame the other side's next input must be for
+    uint32_t localLast = 0;    // the last frame this side has input for
+    uint32_t theirAck = 0;     // the other side holds this side's input up to this frame
+    Clock::time_point lastSent;
     // The frame being run: the host's events come first, then the joiner's.
     std::vector<ReplayEvent> events;
     size_t joinerFrom = 0;     // index of the joiner's first event
     size_t nextEvent = 0;
     uint16_t held = 0;
     Uint8 keys[SDLK_LAST] = {};
-    DigestSlot mine[4];
-    DigestSlot theirs[4];
+    DigestSlot mine[kDigestSlots];
+    DigestSlot theirs[kDigestSlots];
     bool peerGone = false;     // a goodbye arrived: run what is in, then stop
     std::string goneWhy;
     Clock::time_point lastHeard;
@@ -167,7 +177,7 @@ void send(const NetPacket& p) {
     if (!s.peer) return;
     const std::string bytes = encodeNetPacket(p);
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (enet_peer_send(s.peer, 0, packet) != 0) enet_packet_destroy(packet);
+    if (enet_peer_send(s.peer, kReliableChannel, packet) != 0) enet_packet_destroy(packet);
 }
 
 void closeTransport(bool politely) {
@@ -247,26 +257,48 @@ void handlePacket(const uint8_t* data, size_t size) {
     s.stats.bytesReceived += size;
     switch (p.type) {
     case NetType::Input: {
-        // Inputs come in order, one per frame, never further ahead than the
-        // other side can be.
-        if (p.frame != s.remoteNext || p.frame > s.frame + 2 * static_cast<uint32_t>(s.delay) + 1) {
-            endMatch(std::string("the match is over: ") + otherSide() + " sent the input for frame " +
-                     std::to_string(p.frame) + " where frame " + std::to_string(s.remoteNext) + " was due");
+        // A run of frames that starts at or before the one due (it repeats
+        // what may have been lost), never further ahead than the other side
+        // can be, and confirming only input this side has sent.
+        const uint32_t last = p.frame + static_cast<uint32_t>(p.inputs.size()) - 1;
+        if (p.frame > s.remoteNext || last > s.frame + 2 * static_cast<uint32_t>(s.delay) + 1) {
+            endMatch(std::string("the match is over: ") + otherSide() + " sent the input for frames " +
+                     std::to_string(p.frame) + " to " + std::to_string(last) + " where frame " +
+                     std::to_string(s.remoteNext) + " was due");
             return;
         }
-        InputSlot& slot = s.remote[p.frame % kRing];
-        slot.in = true;
-        slot.frame = std::move(p.input);
-        ++s.remoteNext;
+        if (p.ack > s.localLast) {
+            endMatch(std::string("the match is over: ") + otherSide() + " confirmed input for frame " +
+                     std::to_string(p.ack) + ", which was never sent");
+            return;
+        }
+        if (p.ack > s.theirAck) s.theirAck = p.ack;
+        for (uint32_t f = s.remoteNext; f <= last; ++f) {
+            InputSlot& slot = s.remote[f % kRing];
+            slot.in = true;
+            slot.frame = std::move(p.inputs[f - p.frame]);
+            ++s.remoteNext;
+        }
         break;
     }
+    case NetType::Keys:
+        if (s.haveSessionKeys) {
+            endMatch(std::string("the match is over: ") + otherSide() + " sent its keys twice");
+            return;
+        }
+        for (int i = 0; i < kKeyCount; ++i) s.sessionKeys[i] = p.keys[i];
+        s.haveSessionKeys = true;
+        break;
     case NetType::Digest: {
-        if (p.frame % kDigestEvery != 0 || p.frame + kRing < s.frame || p.frame > s.frame + kRing) {
+        if (p.frame % kDigestEvery != 0 || p.frame > s.frame + kRing) {
             endMatch(std::string("the match is over: ") + otherSide() + " sent a digest for frame " +
                      std::to_string(p.frame));
             return;
         }
-        s.theirs[(p.frame / kDigestEvery) % 4] = DigestSlot{p.frame, p.digest};
+        // One held up on a bad line may come after this side's own digest
+        // for that frame is gone; the next one is compared instead.
+        if (p.frame + kDigestSlots * kDigestEvery <= s.frame) break;
+        s.theirs[(p.frame / kDigestEvery) % kDigestSlots] = DigestSlot{p.frame, p.digest};
         compareDigests();
         break;
     }
@@ -393,6 +425,53 @@ bool readLocalInput(ReplayFrame* frame) {
     return true;
 }
 
+// Sends this side's input for every frame the other side has not confirmed
+// yet, oldest first, as much as one packet holds. Inputs go unreliably: a
+// lost packet is made good by the next one, a frame later.
+void sendInputs() {
+    if (!s.peer || s.localLast <= s.theirAck) return;
+    NetPacket p;
+    p.type = NetType::Input;
+    p.frame = s.theirAck + 1;
+    p.ack = s.remoteNext - 1;
+    std::string bytes;
+    for (uint32_t f = p.frame; f <= s.localLast && p.inputs.size() < kNetMaxInputFrames; ++f) {
+        p.inputs.push_back(s.local[f % kRing].frame);
+        std::string longer = encodeNetPacket(p);
+        if (longer.size() > kNetMaxPacket && p.inputs.size() > 1) break;
+        bytes = std::move(longer);
+    }
+    s.stats.bytesSent += bytes.size();
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), 0);
+    if (enet_peer_send(s.peer, kInputChannel, packet) != 0) enet_packet_destroy(packet);
+    enet_host_flush(s.host);
+    s.lastSent = Clock::now();
+}
+
+// Before leaving, stays until the other side holds this side's input for
+// every frame it ran (the other game needs it to reach the same end), the
+// other side leaves first, or kLingerMs pass.
+void deliverLastInputs() {
+    const uint32_t lastRun = s.frame - 1;
+    const auto start = Clock::now();
+    while (s.peer && s.theirAck < lastRun && !s.peerGone && msSince(start) < kLingerMs) {
+        if (msSince(s.lastSent) >= kResendMs) sendInputs();
+        ENetEvent e;
+        const int r = enet_host_service(s.host, &e, 5);
+        if (r < 0) return;
+        if (r == 0) continue;
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT && e.peer == s.peer) return;
+        if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        NetPacket p;
+        std::string why;
+        if (e.peer == s.peer && decodeNetPacket(e.packet->data, e.packet->dataLength, !s.isHost, &p, &why)) {
+            if (p.type == NetType::Input && p.ack > s.theirAck && p.ack <= s.localLast) s.theirAck = p.ack;
+            if (p.type == NetType::Bye) s.peerGone = true;
+        }
+        enet_packet_destroy(e.packet);
+    }
+}
+
 // ---- waiting ---------------------------------------------------------------------------
 
 void drawWaiting(App* app) {
@@ -432,24 +511,24 @@ bool waitForOtherInput(App* app) {
             endMatch(std::string("you left the match"));
             return false;
         }
+        // The other side may be waiting for an input of ours that was lost.
+        if (msSince(s.lastSent) >= kResendMs) sendInputs();
         service(2);
     }
     s.stats.waitedMs += msSince(start);
     return s.active;
 }
 
-void sendInput(uint32_t frame, const ReplayFrame& input) {
-    NetPacket p;
-    p.type = NetType::Input;
-    p.frame = frame;
-    p.input = input;
-    const std::string bytes = encodeNetPacket(p);
-    s.stats.bytesSent += bytes.size();
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (enet_peer_send(s.peer, 0, packet) != 0) enet_packet_destroy(packet);
-}
-
 // ---- the start ---------------------------------------------------------------------------
+
+// ENet's defaults suit a stream that may slow down; a lockstep match may not.
+// Unreliable packets (the inputs) are never held back by its throttle, and it
+// gives up on the other side only well after the game's own 5 seconds, so
+// the game says why a match ended.
+void tuneConnection() {
+    enet_peer_throttle_configure(s.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    enet_peer_timeout(s.peer, 0, 2 * kSilenceMs, 2 * kSilenceMs);
+}
 
 bool fatal(const std::string& why) {
     fprintf(stderr, "vexhollow: %s\n", why.c_str());
@@ -509,7 +588,7 @@ bool hostHandshake(const Options& options) {
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = options.port;
-    s.host = enet_host_create(&address, 1, 1, 0, 0);
+    s.host = enet_host_create(&address, 1, kChannels, 0, 0);
     if (!s.host)
         return fatal("cannot listen on UDP port " + std::to_string(options.port) +
                      " (is another program using it?)");
@@ -550,38 +629,34 @@ bool hostHandshake(const Options& options) {
         s.theirRecording = hello.recordPath;
         break;
     }
-    // A few round trips decide the input delay.
-    double worst = 0;
+    tuneConnection();
+    // A few round trips give ENet samples of the line. Its smoothed round
+    // trip plus the usual spread decides the input delay: a ping that had to
+    // be sent again timed the resend, not the line.
     for (int i = 0; i < kPings; ++i) {
         NetPacket ping;
         ping.type = NetType::Ping;
         ping.stamp = static_cast<uint32_t>(i);
-        const auto sent = Clock::now();
         send(ping);
         NetPacket pong;
         std::string why;
         if (!receiveOne(&pong, &why)) return fatal("the other player was lost while joining: " + why);
         if (pong.type != NetType::Pong || pong.stamp != ping.stamp)
             return fatal("the other player answered the wrong thing while joining");
-        const double rtt = msSince(sent);
-        if (rtt > worst) worst = rtt;
     }
-    s.delay = netInputDelay(worst, kFrameMs);
-    s.stats.roundTripMs = worst;
-    // The host's keys are the match's. SDL does not run yet, so a missing
-    // keys.ini is left for start-up to write; the built-in keys are in force.
-    if (access("keys.ini", F_OK) == 0) conf_keys_load("keys.ini");
+    const double roundTrip = s.peer->roundTripTime + s.peer->roundTripTimeVariance;
+    s.delay = netInputDelay(roundTrip, kFrameMs);
+    s.stats.roundTripMs = roundTrip;
+    // The host's keys follow once start-up has read its keys.ini (netApplyBindings).
     NetPacket welcome;
     welcome.type = NetType::Welcome;
     welcome.gameVersion = VX_VERSION;
     welcome.seed = s.seed = static_cast<uint32_t>(time(nullptr));
-    for (int i = 0; i < kKeyCount; ++i) welcome.keys[i] = s.sessionKeys[i] = keybind[i];
-    s.haveSessionKeys = true;
     welcome.delay = static_cast<uint8_t>(s.delay);
     welcome.recordPath = s.myRecording;
     send(welcome);
     enet_host_flush(s.host);
-    printf("vexhollow: the other player joined; round trip %.0f ms, input delay %d frames\n", worst, s.delay);
+    printf("vexhollow: the other player joined; round trip %.0f ms, input delay %d frames\n", roundTrip, s.delay);
     fflush(stdout);
     return true;
 }
@@ -616,13 +691,13 @@ bool joinHandshake(const Options& options) {
     std::string why;
     if (!resolveIPv4(options.joinHost, &address, &why)) return fatal(why);
     address.port = options.port;
-    s.host = enet_host_create(nullptr, 1, 1, 0, 0);
+    s.host = enet_host_create(nullptr, 1, kChannels, 0, 0);
     if (!s.host) return fatal("cannot open a UDP socket for network play");
     s.host->maximumPacketSize = kNetMaxPacket;
     const std::string where = options.joinHost + " port " + std::to_string(options.port);
     printf("vexhollow: joining the match on %s\n", where.c_str());
     fflush(stdout);
-    s.peer = enet_host_connect(s.host, &address, 1, 0);
+    s.peer = enet_host_connect(s.host, &address, kChannels, 0);
     if (!s.peer) return fatal("cannot connect to " + where);
     ENetEvent e;
     const auto start = Clock::now();
@@ -634,6 +709,7 @@ bool joinHandshake(const Options& options) {
         if (r > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
     if (!connected) return fatal("no Vexhollow host answers on " + where + " (waited 5 seconds)");
+    tuneConnection();
     NetPacket hello;
     hello.type = NetType::Hello;
     hello.gameVersion = VX_VERSION;
@@ -648,14 +724,15 @@ bool joinHandshake(const Options& options) {
             pong.stamp = p.stamp;
             send(pong);
             enet_host_flush(s.host);
+        } else if (p.type == NetType::Input) {
+            // The host may start sending before its welcome (sent again
+            // after a loss) is in; it repeats those inputs until confirmed.
         } else if (p.type == NetType::Bye) {
             return fatal("the host turned us away: " + (p.text.empty() ? std::string("no reason given") : p.text));
         } else if (p.type == NetType::Welcome) {
             if (p.gameVersion != VX_VERSION)
                 return fatal("the host runs Vexhollow " + p.gameVersion + ", this is " + VX_VERSION);
             s.seed = p.seed;
-            for (int i = 0; i < kKeyCount; ++i) s.sessionKeys[i] = p.keys[i];
-            s.haveSessionKeys = true;
             s.delay = p.delay;
             s.theirRecording = p.recordPath;
             break;
@@ -698,6 +775,7 @@ bool netStart(const Options& options) {
         (s.isHost ? here : there).frame.ticks.push_back(0);  // the clock stays at the start's reading
     }
     s.remoteNext = static_cast<uint32_t>(s.delay) + 1;
+    s.localLast = s.theirAck = static_cast<uint32_t>(s.delay);
     s.frame = 1;
     s.frameClock = 0;
     s.lastHeard = Clock::now();
@@ -739,6 +817,24 @@ const Uint8* netKeyState(int* count) {
 void netApplyBindings() {
     if (!s.active) return;
     for (int i = 0; i < kKeyCount; ++i) s.localKeys[i] = keybind[i];
+    if (s.isHost) {
+        // The host's keys, just read from its keys.ini, are the match's.
+        NetPacket keys;
+        keys.type = NetType::Keys;
+        for (int i = 0; i < kKeyCount; ++i) keys.keys[i] = s.sessionKeys[i] = keybind[i];
+        s.haveSessionKeys = true;
+        send(keys);
+        enet_host_flush(s.host);
+        return;
+    }
+    const auto start = Clock::now();
+    while (s.active && !s.haveSessionKeys) {
+        if (msSince(start) > kSilenceMs) {
+            endMatch("the match is over: the host did not send its keys (5 seconds)", false, true);
+            return;
+        }
+        service(10);
+    }
     if (s.haveSessionKeys)
         for (int i = 0; i < kKeyCount; ++i) keybind[i] = s.sessionKeys[i];
 }
@@ -764,8 +860,8 @@ bool netBeginFrame(App* app) {
     }
     if (s.isHost) mine.frame.ticks.assign(1, liveTicks());
     mine.in = true;
-    sendInput(ahead, mine.frame);
-    enet_host_flush(s.host);
+    s.localLast = ahead;
+    sendInputs();
     if (!waitForOtherInput(app)) return false;
     // The frame's input: the host's, then the joiner's.
     InputSlot& here = s.local[s.frame % kRing];
@@ -793,12 +889,13 @@ void netEndFrame(App* app) {
     // other one bytes that are not a packet after that frame.
     static const char* const garbageAt = getenv("VEXHOLLOW_NET_GARBAGE_AT");
     if (garbageAt && s.frame == static_cast<uint32_t>(atoi(garbageAt))) {
-        static const char kJunk[] = "VX\x01\x05 this is not an input";
-        enet_peer_send(s.peer, 0, enet_packet_create(kJunk, sizeof kJunk, ENET_PACKET_FLAG_RELIABLE));
+        const char junk[] = {'V', 'X', static_cast<char>(kNetProtocolVersion), static_cast<char>(NetType::Input),
+                             ' ', 't', 'h', 'i', 's', ' ', 'i', 's', ' ', 'j', 'u', 'n', 'k'};
+        enet_peer_send(s.peer, kReliableChannel, enet_packet_create(junk, sizeof junk, ENET_PACKET_FLAG_RELIABLE));
     }
     if (s.frame % kDigestEvery == 0) {
         const uint64_t digest = gameDigest(app);
-        s.mine[(s.frame / kDigestEvery) % 4] = DigestSlot{s.frame, digest};
+        s.mine[(s.frame / kDigestEvery) % kDigestSlots] = DigestSlot{s.frame, digest};
         NetPacket p;
         p.type = NetType::Digest;
         p.frame = s.frame;
@@ -822,6 +919,7 @@ void netDrawNotice(App* app) {
 
 void netFinish() {
     if (s.active) {
+        deliverLastInputs();
         NetPacket bye;
         bye.type = NetType::Bye;
         bye.reason = NetByeReason::Left;

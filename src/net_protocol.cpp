@@ -1,6 +1,7 @@
 #include "net_protocol.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -84,6 +85,29 @@ bool printable(const std::string& s) {
     return true;
 }
 
+// One frame of a sender's input: a replay frame record that the game could
+// have read from that side's keyboard and pads.
+bool decodeInputFrame(Cursor* c, bool fromHost, ReplayFrame* input, std::string* error) {
+    ReplayRecordDecoder decoder;
+    ReplayRecordDecoder::Kind kind{};
+    size_t used = 0;
+    std::string why;
+    const ReplayDecode d = decoder.next(c->at(), c->left(), &used, &kind, input, &why);
+    if (d == ReplayDecode::NeedMore) return fail(error, "a truncated input");
+    if (d == ReplayDecode::Invalid) return fail(error, "an input that is not one: " + why);
+    if (kind != ReplayRecordDecoder::Kind::Frame) return fail(error, "an input without a frame");
+    c->skip(used);
+    if (input->ticks.size() != (fromHost ? 1u : 0u))
+        return fail(error, "an input with " + std::to_string(input->ticks.size()) + " clock readings");
+    if (input->events.size() > kNetMaxEventsPerFrame)
+        return fail(error, "an input with " + std::to_string(input->events.size()) + " events");
+    for (const ReplayEvent& e : input->events)
+        if (e.type == SDL_QUIT) return fail(error, "an input that quits the other game");
+    if (!input->heldRead) return fail(error, "an input without held keys");
+    if (input->held & ~kNetPlayerHeldBits[fromHost ? 1 : 2]) return fail(error, "an input holding the other player's keys");
+    return true;
+}
+
 }  // namespace
 
 std::string encodeNetPacket(const NetPacket& p) {
@@ -102,16 +126,21 @@ std::string encodeNetPacket(const NetPacket& p) {
     case NetType::Welcome:
         putString(p.gameVersion, &out);
         putFixed(p.seed, 4, &out);
-        for (int key : p.keys) putVarint(static_cast<uint32_t>(key), &out);
         out.push_back(static_cast<char>(p.delay));
         putString(p.recordPath, &out);
         break;
-    case NetType::Input: {
-        putVarint(p.frame, &out);
-        uint32_t lastTick = 0;  // readings are sent whole, not as differences
-        encodeReplayFrame(p.input, &lastTick, &out);
+    case NetType::Keys:
+        for (int key : p.keys) putVarint(static_cast<uint32_t>(key), &out);
         break;
-    }
+    case NetType::Input:
+        putVarint(p.frame, &out);
+        putVarint(p.ack, &out);
+        putVarint(static_cast<uint32_t>(p.inputs.size()), &out);
+        for (const ReplayFrame& input : p.inputs) {
+            uint32_t lastTick = 0;  // readings are sent whole, not as differences
+            encodeReplayFrame(input, &lastTick, &out);
+        }
+        break;
     case NetType::Digest:
         putVarint(p.frame, &out);
         putFixed(p.digest, 8, &out);
@@ -158,38 +187,30 @@ bool decodeNetPacket(const uint8_t* data, size_t size, bool fromHost, NetPacket*
         uint64_t seed = 0;
         if (!c.string(&p->gameVersion, kMaxVersionLength) || !c.fixed(&seed, 4)) return fail(error, truncated);
         p->seed = static_cast<uint32_t>(seed);
-        for (int& key : p->keys) {
-            uint32_t k = 0;
-            if (!c.varint(&k)) return fail(error, truncated);
-            if (k >= static_cast<uint32_t>(kKeyNameCount) || !replayKeyCodeExists(static_cast<int>(k)))
-                return fail(error, "a welcome binding key code " + std::to_string(k) + ", which no key has");
-            key = static_cast<int>(k);
-        }
         if (!c.byte(&p->delay) || !c.string(&p->recordPath, kNetMaxPathLength)) return fail(error, truncated);
         if (p->delay < kNetMinDelay || p->delay > kNetMaxDelay)
             return fail(error, "an input delay of " + std::to_string(p->delay) + " frames");
         break;
     }
+    case NetType::Keys:
+        if (!fromHost) return fail(error, "the host's keys from the joiner");
+        for (int& key : p->keys) {
+            uint32_t k = 0;
+            if (!c.varint(&k)) return fail(error, truncated);
+            if (k >= static_cast<uint32_t>(kKeyNameCount) || !replayKeyCodeExists(static_cast<int>(k)))
+                return fail(error, "a binding to key code " + std::to_string(k) + ", which no key has");
+            key = static_cast<int>(k);
+        }
+        break;
     case NetType::Input: {
-        if (!c.varint(&p->frame)) return fail(error, truncated);
-        ReplayRecordDecoder decoder;
-        ReplayRecordDecoder::Kind kind{};
-        size_t used = 0;
-        std::string why;
-        const ReplayDecode d = decoder.next(c.at(), c.left(), &used, &kind, &p->input, &why);
-        if (d == ReplayDecode::NeedMore) return fail(error, truncated);
-        if (d == ReplayDecode::Invalid) return fail(error, "an input that is not one: " + why);
-        if (kind != ReplayRecordDecoder::Kind::Frame) return fail(error, "an input without a frame");
-        c.skip(used);
-        if (p->input.ticks.size() != (fromHost ? 1u : 0u))
-            return fail(error, "an input with " + std::to_string(p->input.ticks.size()) + " clock readings");
-        if (p->input.events.size() > kNetMaxEventsPerFrame)
-            return fail(error, "an input with " + std::to_string(p->input.events.size()) + " events");
-        for (const ReplayEvent& e : p->input.events)
-            if (e.type == SDL_QUIT) return fail(error, "an input that quits the other game");
-        if (!p->input.heldRead) return fail(error, "an input without held keys");
-        if (p->input.held & ~kNetPlayerHeldBits[fromHost ? 1 : 2])
-            return fail(error, "an input holding the other player's keys");
+        uint32_t count = 0;
+        if (!c.varint(&p->frame) || !c.varint(&p->ack) || !c.varint(&count)) return fail(error, truncated);
+        if (count == 0 || count > kNetMaxInputFrames)
+            return fail(error, "an input for " + std::to_string(count) + " frames");
+        if (p->frame > UINT32_MAX - count) return fail(error, "an input for frames past the last one");
+        p->inputs.resize(count);
+        for (ReplayFrame& input : p->inputs)
+            if (!decodeInputFrame(&c, fromHost, &input, error)) return false;
         break;
     }
     case NetType::Digest:

@@ -7,34 +7,45 @@
 // Every packet starts with "VX", the protocol version and its type:
 //   Hello    joiner -> host   game version, the joiner's recording file
 //   Ping     host -> joiner   a stamp the joiner sends back in a Pong
-//   Welcome  host -> joiner   game version, seed, the twelve bound keys, input
-//                             delay in frames, the host's recording file
-//   Input    both ways        a frame number and that frame's input from the
-//                             sender: its events and held keys, and from the
-//                             host the frame's clock reading (the per-frame
-//                             record of the replay format)
+//   Welcome  host -> joiner   game version, seed, input delay in frames, the
+//                             host's recording file
+//   Keys     host -> joiner   the twelve bound keys, once the host has read its
+//                             keys.ini (which needs SDL running, for key names)
+//   Input    both ways        the sender's input for a run of frames, and the
+//                             last frame of the receiver's input it holds
+//                             (everything before it too). A frame's input is
+//                             its events and held keys, and from the host the
+//                             frame's clock reading (the per-frame record of
+//                             the replay format)
 //   Digest   both ways        a frame number and the game digest after it
 //   Bye      both ways        why the sender ends the match, and its recording
+//
+// Inputs travel unreliably and every input packet repeats all the frames the
+// other side has not yet confirmed, so a lost datagram costs one frame's wait,
+// not a retransmission timeout. The rest is reliable and in order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config.h"
 #include "replay_format.h"
 
-constexpr uint8_t kNetProtocolVersion = 1;
+constexpr uint8_t kNetProtocolVersion = 2;
 // Where a host listens when no port is given.
 constexpr uint16_t kNetDefaultPort = 24680;
 // No packet of the game is larger; anything larger is not ours.
 constexpr size_t kNetMaxPacket = 2048;
 constexpr size_t kNetMaxEventsPerFrame = 64;
+// Frames of input one packet may carry: more than the other side can ever lack.
+constexpr size_t kNetMaxInputFrames = 16;
 constexpr size_t kNetMaxPathLength = 512;
 constexpr int kNetMinDelay = 2;
 constexpr int kNetMaxDelay = 4;
 
-enum class NetType : uint8_t { Hello = 1, Ping, Pong, Welcome, Input, Digest, Bye };
+enum class NetType : uint8_t { Hello = 1, Ping, Pong, Welcome, Input, Digest, Bye, Keys };
 enum class NetByeReason : uint8_t { Left = 1, Desync, Refused };
 
 struct NetPacket {
@@ -43,10 +54,13 @@ struct NetPacket {
     std::string recordPath;    // Hello, Welcome, Bye: where the sender records ("" if nowhere)
     uint32_t stamp = 0;        // Ping, Pong
     uint32_t seed = 0;         // Welcome
-    int keys[kKeyCount] = {};  // Welcome
+    int keys[kKeyCount] = {};  // Keys
     uint8_t delay = 0;         // Welcome
-    uint32_t frame = 0;        // Input, Digest, Bye (with Desync: the frame whose digests differ)
-    ReplayFrame input;         // Input: ticks holds one reading from the host, none from the joiner
+    uint32_t frame = 0;        // Input: the first frame carried; Digest; Bye (with Desync: the frame whose digests differ)
+    uint32_t ack = 0;          // Input: the receiver's input is held up to this frame
+    // Input: one to kNetMaxInputFrames frames from `frame` on; each frame's
+    // ticks hold one reading from the host, none from the joiner.
+    std::vector<ReplayFrame> inputs;
     uint64_t digest = 0;       // Digest
     NetByeReason reason = NetByeReason::Left;  // Bye
     std::string text;          // Bye with Refused: why

@@ -4,8 +4,10 @@
 #   direct  host and joiner play a few hundred frames with pauses; both end
 #           with the same digest, and both recordings replay headless to it;
 #           a third player who tries to join meanwhile is not let in
-#   lossy   the same through a relay that drops and delays datagrams (only with
-#           NET_LOSSY=1 for now: it fails about one run in two)
+#           the match plays with the host's keys: an entry missing from the
+#           host's keys.ini keeps its built-in key
+#   lossy   the same through a relay that drops 15 % of the datagrams and
+#           holds the rest back by up to 40 ms
 #   killed  the joiner's process dies mid-match: the host says so, goes back to
 #           its main menu and leaves by "exit" with status 0
 #   desync  one game goes its own way: both stop and name both recordings
@@ -73,6 +75,32 @@ cat >"$WORK/join.keys.ini" <<'EOF'
 [player1]
 left = j
 EOF
+# The host's file names one key; the other eleven keep the built-in ones.
+cat >"$WORK/host.keys.ini" <<'EOF'
+[player1]
+up = i
+EOF
+# The key codes a recording's header says were bound (start, up, down, left,
+# right, attack; player 1 then player 2): the host's, on both sides.
+HOST_KEYS="27 105 115 97 100 308 27 273 274 276 275 303"
+bindings() {
+    local bytes i=8 n v sh keys=()
+    read -r -a bytes <<<"$(od -An -v -tu1 -N 80 "$1" | tr -s ' \n' '  ')"
+    # varint: the next LEB128 number from bytes[i] on, into v
+    varint() {
+        v=0 sh=0
+        while :; do
+            n=${bytes[i]}; i=$((i + 1))
+            v=$((v | (n & 127) << sh)); sh=$((sh + 7))
+            [ "$n" -lt 128 ] && return
+        done
+    }
+    varint                 # format version
+    varint; i=$((i + v))   # game version
+    i=$((i + 4))           # seed
+    for _ in $(seq 12); do varint; keys+=("$v"); done
+    echo "${keys[*]}"
+}
 
 # start DIR ARGS...: runs the game in DIR in the background (stdout DIR/out, stderr DIR/err)
 start() {
@@ -105,8 +133,9 @@ replayed() { (cd "$WORK" && timeout 120 "$GAME" --play "$1" --headless 2>&1 | gr
 # match NAME [DROP DELAY]: a whole scripted match, directly or through the relay
 match() {
     local name=$1 dir="$WORK/$1"
-    mkdir -p "$dir/join"
+    mkdir -p "$dir/join" "$dir/host"
     cp "$WORK/join.keys.ini" "$dir/join/keys.ini"
+    cp "$WORK/host.keys.ini" "$dir/host/keys.ini"
     VEXHOLLOW_INPUT_SCRIPT="$WORK/host.script" start "$dir/host" --host 0 --record host.vxr
     local hp target
     hp=$(port "$dir/host") || { fail "$name: the host never listened: $(cat "$dir/host/err")"; return; }
@@ -141,6 +170,10 @@ match() {
     [ "${frames:-0}" -ge 250 ] || fail "$name: only '$hl' (the host's exit was not reached by the script)"
     [ "$(replayed "$dir/host/host.vxr")" = "$hl" ] || fail "$name: the host's recording replays to '$(replayed "$dir/host/host.vxr")', not '$hl'"
     [ "$(replayed "$dir/join/join.vxr")" = "$hl" ] || fail "$name: the joiner's recording replays to '$(replayed "$dir/join/join.vxr")', not '$hl'"
+    for side in host join; do
+        keys=$(bindings "$dir/$side/$side.vxr")
+        [ "$keys" = "$HOST_KEYS" ] || fail "$name: the $side side played with keys '$keys', not the host's '$HOST_KEYS'"
+    done
     if [ "$name" = direct ]; then
         ts=$(finish "$dir/third")
         [ "$ts" = 1 ] || fail "a third player got status $ts: $(cat "$dir/third/err")"
@@ -220,7 +253,7 @@ garbage() {
     hs=$(finish "$dir/host")
     js=$(finish "$dir/join")
     [ "$hs" = 0 ] && [ "$js" = 0 ] || fail "garbage: exit status host $hs, joiner $js"
-    grep -q "the match is over: the other player sent something that is not a valid packet (an input that is not one" "$dir/host/err" ||
+    grep -q "the match is over: the other player sent something that is not a valid packet (" "$dir/host/err" ||
         fail "garbage: the host did not say so: $(cat "$dir/host/err")"
     grep -q "the match is over: the host left" "$dir/join/err" ||
         fail "garbage: the joiner did not hear the host leave: $(cat "$dir/join/err")"
@@ -228,12 +261,7 @@ garbage() {
 }
 
 match direct
-# Known fault, not yet mended: through the lossy relay about one run in two loses
-# the match to the 5-second silence rule part-way through. Run it by hand with
-# NET_LOSSY=1 until it is fixed.
-if [ -n "${NET_LOSSY:-}" ]; then
-    match lossy 15 40
-fi
+match lossy 15 40
 killed
 desync
 garbage

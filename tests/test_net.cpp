@@ -15,14 +15,21 @@ ReplayEvent key(uint8_t type, int code) {
     return e;
 }
 
+// Two frames of the host's input: one with events, one quiet.
 NetPacket hostInput() {
     NetPacket p;
     p.type = NetType::Input;
     p.frame = 1234;
-    p.input.ticks = {987654};
-    p.input.events = {key(SDL_KEYDOWN, SDLK_d), key(SDL_KEYUP, SDLK_ESCAPE)};
-    p.input.heldRead = true;
-    p.input.held = 0x0021;
+    p.ack = 1230;
+    ReplayFrame busy;
+    busy.ticks = {987654};
+    busy.events = {key(SDL_KEYDOWN, SDLK_d), key(SDL_KEYUP, SDLK_ESCAPE)};
+    busy.heldRead = true;
+    busy.held = 0x0021;
+    ReplayFrame quiet;
+    quiet.ticks = {987687};
+    quiet.heldRead = true;
+    p.inputs = {busy, quiet};
     return p;
 }
 
@@ -31,9 +38,15 @@ NetPacket welcome() {
     p.type = NetType::Welcome;
     p.gameVersion = "1.1.0";
     p.seed = 0xDEADBEEF;
-    for (int i = 0; i < kKeyCount; ++i) p.keys[i] = keybindDefaults[i];
     p.delay = 3;
     p.recordPath = "/tmp/host.vxr";
+    return p;
+}
+
+NetPacket hostKeys() {
+    NetPacket p;
+    p.type = NetType::Keys;
+    for (int i = 0; i < kKeyCount; ++i) p.keys[i] = keybindDefaults[i];
     return p;
 }
 
@@ -54,8 +67,11 @@ TEST(NetProtocol, EveryPacketComesBackAsSent) {
     NetPacket joinInput;
     joinInput.type = NetType::Input;
     joinInput.frame = 7;
-    joinInput.input.heldRead = true;
-    joinInput.input.held = 0x0FC0;
+    joinInput.inputs.resize(kNetMaxInputFrames);
+    for (ReplayFrame& f : joinInput.inputs) {
+        f.heldRead = true;
+        f.held = 0x0FC0;
+    }
     NetPacket digest;
     digest.type = NetType::Digest;
     digest.frame = 90;
@@ -70,7 +86,7 @@ TEST(NetProtocol, EveryPacketComesBackAsSent) {
         NetPacket packet;
         bool fromHost;
     } cases[] = {{hello, false}, {ping, true}, {hostInput(), true}, {joinInput, false},
-                 {welcome(), true}, {digest, false}, {bye, true}};
+                 {welcome(), true}, {hostKeys(), true}, {digest, false}, {bye, true}};
     for (const auto& c : cases) {
         NetPacket back;
         std::string error;
@@ -82,9 +98,13 @@ TEST(NetProtocol, EveryPacketComesBackAsSent) {
     std::string error;
     ASSERT_TRUE(decodes(encodeNetPacket(hostInput()), true, &back, &error));
     EXPECT_EQ(back.frame, 1234u);
-    EXPECT_EQ(back.input.ticks, std::vector<uint32_t>{987654});
-    EXPECT_EQ(back.input.events, hostInput().input.events);
-    EXPECT_EQ(back.input.held, 0x0021);
+    EXPECT_EQ(back.ack, 1230u);
+    ASSERT_EQ(back.inputs.size(), 2u);
+    EXPECT_EQ(back.inputs[0].ticks, std::vector<uint32_t>{987654});
+    EXPECT_EQ(back.inputs[0].events, hostInput().inputs[0].events);
+    EXPECT_EQ(back.inputs[0].held, 0x0021);
+    EXPECT_EQ(back.inputs[1].ticks, std::vector<uint32_t>{987687});
+    EXPECT_TRUE(back.inputs[1].events.empty());
 }
 
 TEST(NetProtocol, RefusesWhatIsNotAValidPacket) {
@@ -97,13 +117,14 @@ TEST(NetProtocol, RefusesWhatIsNotAValidPacket) {
     } cases[] = {
         {"empty", "", true},
         {"another program's", "GET / HTTP/1.0", true},
-        {"another protocol version", std::string("VX\x02") + input.substr(3), true},
+        {"another protocol version", std::string("VX\x01") + input.substr(3), true},
         {"unknown type", std::string("VX\x01\x63", 4), true},
         {"bytes after the end", input + "x", true},
         {"too large", input + std::string(kNetMaxPacket, '\0'), true},
         {"host input from the joiner (a clock reading)", input, false},
         {"a greeting from the host", encodeNetPacket([] { NetPacket p; p.type = NetType::Hello; return p; }()), true},
         {"a welcome from the joiner", encodeNetPacket(welcome()), false},
+        {"the host's keys from the joiner", encodeNetPacket(hostKeys()), false},
         {"a pong from the host", encodeNetPacket([] { NetPacket p; p.type = NetType::Pong; return p; }()), true},
     };
     for (const auto& c : cases) {
@@ -125,17 +146,22 @@ TEST(NetProtocol, RefusesWhatIsNotAValidPacket) {
         NetPacket base;
         Change change;
     } fields[] = {
-        {"player 2's keys in the host's input", hostInput(), [](NetPacket* p) { p->input.held = 0x0040; }},
-        {"no held keys", hostInput(), [](NetPacket* p) { p->input.heldRead = false; }},
-        {"two clock readings", hostInput(), [](NetPacket* p) { p->input.ticks = {1, 2}; }},
-        {"a key no keyboard has", hostInput(), [](NetPacket* p) { p->input.events = {key(SDL_KEYDOWN, 5000)}; }},
-        {"quitting the other game", hostInput(), [](NetPacket* p) { p->input.events = {key(SDL_QUIT, 0)}; }},
-        {"an event type the game has not", hostInput(), [](NetPacket* p) { p->input.events = {key(99, 0)}; }},
+        // (the faults are in the second frame: every frame carried is checked)
+        {"player 2's keys in the host's input", hostInput(), [](NetPacket* p) { p->inputs[1].held = 0x0040; }},
+        {"no held keys", hostInput(), [](NetPacket* p) { p->inputs[1].heldRead = false; }},
+        {"two clock readings", hostInput(), [](NetPacket* p) { p->inputs[1].ticks = {1, 2}; }},
+        {"a key no keyboard has", hostInput(), [](NetPacket* p) { p->inputs[1].events = {key(SDL_KEYDOWN, 5000)}; }},
+        {"quitting the other game", hostInput(), [](NetPacket* p) { p->inputs[1].events = {key(SDL_QUIT, 0)}; }},
+        {"an event type the game has not", hostInput(), [](NetPacket* p) { p->inputs[1].events = {key(99, 0)}; }},
         {"too many events", hostInput(),
-         [](NetPacket* p) { p->input.events.assign(kNetMaxEventsPerFrame + 1, key(SDL_KEYDOWN, SDLK_d)); }},
+         [](NetPacket* p) { p->inputs[1].events.assign(kNetMaxEventsPerFrame + 1, key(SDL_KEYDOWN, SDLK_d)); }},
+        {"no frames", hostInput(), [](NetPacket* p) { p->inputs.clear(); }},
+        {"more frames than a packet may carry", hostInput(),
+         [](NetPacket* p) { p->inputs.resize(kNetMaxInputFrames + 1, p->inputs[1]); }},
+        {"frames past the last frame number", hostInput(), [](NetPacket* p) { p->frame = 0xFFFFFFFF; }},
         {"a delay of one frame", welcome(), [](NetPacket* p) { p->delay = 1; }},
         {"a delay of five frames", welcome(), [](NetPacket* p) { p->delay = 5; }},
-        {"a binding no key has", welcome(), [](NetPacket* p) { p->keys[4] = 400; }},
+        {"a binding no key has", hostKeys(), [](NetPacket* p) { p->keys[4] = 400; }},
         {"a version that is not a name", welcome(), [](NetPacket* p) { p->gameVersion = std::string(40, 'v'); }},
         {"a control character in a path", welcome(), [](NetPacket* p) { p->recordPath = "a\nb"; }},
         {"a goodbye for no reason", [] { NetPacket p; p.type = NetType::Bye; return p; }(),

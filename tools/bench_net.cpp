@@ -2,8 +2,8 @@
 // and the bandwidth of a match at wave 3, each side's in bytes per second of
 // play.
 //
-//   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_net [seconds]
-//   (make bench runs it for 30 seconds)
+//   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_net [seconds [RELAY DROP DELAY]]
+//   (make bench runs it for 30 seconds, directly and through net_relay)
 //
 // Two real games in lockstep on this machine: the program forks, the parent
 // hosts and the child joins over loopback. Both clocks are pinned and
@@ -13,7 +13,9 @@
 // traffic, acknowledgements and pings, runs in real time), with both players busy:
 // a new direction every 10 frames and a whip every 15. What crosses the
 // network is only input, so the figures depend on how busy the players are,
-// not on the zombies.
+// not on the zombies. With a relay (tools/net_relay, its drop percentage and
+// largest delay in ms) the joiner reaches the host through it, as over a bad
+// line, and the figures show how much the frames were held up.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,8 +23,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -92,13 +97,23 @@ int play(bool host, int port, int seconds) {
     clockPin(1000);
     const int playFrames = seconds * 1000 / kFrameMs;
     NetStats atWave{};
+    // How long each frame of play waited for the other side's input.
+    int heldUp = 0;
+    double longestWaitMs = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 1; netActive() && frame <= kWaveFrame + playFrames; ++frame) {
         const auto frameStart = std::chrono::steady_clock::now();
         if (host && frame == 5) pushKeyEvent(SDLK_RETURN, true);  // "new game"
         if (host && frame == 6) pushKeyEvent(SDLK_RETURN, false);
         if (frame > kWaveFrame) busyPlayer(frame, host);
+        const auto waitStart = std::chrono::steady_clock::now();
         if (!netBeginFrame(&app)) break;
+        const double waitedMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - waitStart).count();
+        if (frame > kWaveFrame) {
+            longestWaitMs = std::max(longestWaitMs, waitedMs);
+            if (waitedMs > kFrameMs) ++heldUp;
+        }
         runFrame(&app);
         netEndFrame(&app);
         if (frame == kWaveFrame) {
@@ -120,6 +135,8 @@ int play(bool host, int port, int seconds) {
            host ? "host" : "joiner", app.currentWave + 1, end.frames, end.delay, end.delay * kFrameMs, (end.bytesSent - atWave.bytesSent) / playS, (end.wireSent - atWave.wireSent) / playS,
            (end.wireReceived - atWave.wireReceived) / playS, (end.datagramsSent - atWave.datagramsSent) / playS,
            stillInStep ? "in step" : "NOT IN STEP", wallS);
+    printf("%-7s  frames held up longer than a frame: %d of %d (%.1f %%), longest wait %.0f ms\n",
+           host ? "host" : "joiner", heldUp, playFrames, 100.0 * heldUp / std::max(1, playFrames), longestWaitMs);
     fflush(stdout);
     netFinish();
     return stillInStep ? 0 : 1;
@@ -127,15 +144,49 @@ int play(bool host, int port, int seconds) {
 
 }  // namespace
 
+// Starts net_relay in front of the host's port; returns the port the joiner
+// should use, or 0.
+int startRelay(const char* relay, int hostPort, const char* drop, const char* delay, int seconds, pid_t* pid) {
+    int out[2];
+    if (pipe(out) != 0) return 0;
+    *pid = fork();
+    if (*pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        const std::string portText = std::to_string(hostPort), secondsText = std::to_string(seconds + 30);
+        execl(relay, relay, portText.c_str(), drop, delay, secondsText.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* said = fdopen(out[0], "r");
+    char line[128] = {};
+    int port = 0;
+    if (said && fgets(line, sizeof line, said)) sscanf(line, "relay on UDP port %d", &port);
+    return port;  // the pipe stays open: the relay's last line goes nowhere
+}
+
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? atoi(argv[1]) : 30;
     const int port = freeUdpPort();
-    printf("Network play, two games on loopback, %d s of wave 3 (figures per second of play)\n", seconds);
+    int joinPort = port;
+    pid_t relay = 0;
+    if (argc > 4) {
+        joinPort = startRelay(argv[2], port, argv[3], argv[4], seconds, &relay);
+        if (joinPort == 0) {
+            fprintf(stderr, "bench_net: %s did not start\n", argv[2]);
+            return 1;
+        }
+        printf("Network play, two games through a relay that drops %s %% of the datagrams and holds the rest back "
+               "up to %s ms, %d s of wave 3 (figures per second of play)\n", argv[3], argv[4], seconds);
+    } else {
+        printf("Network play, two games on loopback, %d s of wave 3 (figures per second of play)\n", seconds);
+    }
     fflush(stdout);
     const pid_t child = fork();
-    if (child == 0) _exit(play(false, port, seconds));
+    if (child == 0) _exit(play(false, joinPort, seconds));
     const int hostStatus = play(true, port, seconds);
     int childStatus = 0;
     waitpid(child, &childStatus, 0);
+    if (relay > 0) kill(relay, SIGTERM);
     return hostStatus == 0 && WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0 ? 0 : 1;
 }

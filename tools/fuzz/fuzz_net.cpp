@@ -18,8 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (error.empty() || error.find('\n') != std::string::npos) abort();
             continue;
         }
-        if (packet.input.events.size() > kNetMaxEventsPerFrame) abort();
-        if (packet.input.held & ~kNetPlayerHeldBits[fromHost ? 1 : 2]) abort();
+        if (packet.inputs.size() > kNetMaxInputFrames) abort();
+        for (const ReplayFrame& input : packet.inputs) {
+            if (input.events.size() > kNetMaxEventsPerFrame) abort();
+            if (input.held & ~kNetPlayerHeldBits[fromHost ? 1 : 2]) abort();
+        }
         const std::string again = encodeNetPacket(packet);
         NetPacket back;
         if (!decodeNetPacket(reinterpret_cast<const uint8_t*>(again.data()), again.size(), fromHost, &back, &error))
