@@ -81,7 +81,8 @@ def power_sheet():
         for k in range(12):
             a = 2 * math.pi * k / 12 + f * 0.3
             c.ellipse(16 + r * math.cos(a), 16 + r * math.sin(a), 1.2, 1.2, glow)
-        c.ellipse(16, 16, r + 1.6, r + 1.6, glow + (110,))
+        with c.layer():  # the glow over the beads, not in their place
+            c.ellipse(16, 16, r + 1.6, r + 1.6, glow + (110,))
         c.ellipse(16, 16, r, r, (0, 0, 0, 0))
         c.ellipse(16, 16, r - 0.0, r - 0.0, (0, 0, 0, 0))
         c.ellipse(16, 16, 2.0 + f, 2.0 + f, core)
