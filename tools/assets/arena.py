@@ -119,7 +119,9 @@ def scatter_details(c, rng, free):
             col = [(230, 220, 120), (220, 120, 160), (240, 240, 240)][int(rng.integers(0, 3))]
             c.ellipse(x, y, 0.9, 0.9, col)
         else:
-            c.ellipse(x, y, 2.5 + rng.random() * 3, 1.5 + rng.random() * 2, (96, 76, 54, 90))
+            # see-through: over the tufts and pebbles already drawn it goes on a layer
+            with c.layer():
+                c.ellipse(x, y, 2.5 + rng.random() * 3, 1.5 + rng.random() * 2, (96, 76, 54, 90))
 
 
 def paint_walls(img, rng, wall):
@@ -233,7 +235,9 @@ def statue(c, x, y, rng):
     c.line([(x + 7, y + 1), (x + 9, y - 7)], 1.8, stone)
     c.ellipse(x - 1, y + 0.5, 1.6, 1.4, (230, 226, 210))
     if rng.random() < 0.6:
-        c.ellipse(x - 6, y + 6, 3, 2, (90, 120, 60, 180))
+        # moss on the stone: a layer of its own, so it tints the statue instead of showing the ground
+        with c.layer():
+            c.ellipse(x - 6, y + 6, 3, 2, (90, 120, 60, 180))
 
 
 def fence(c, tiles, vertical):
@@ -268,8 +272,9 @@ def spawn_grave(c, x, y, rng, k):
         c.ellipse(x + d * math.cos(a), y + 1 + d * math.sin(a), 2.2, 1.6, (110, 84, 56), (60, 44, 30), 0.4)
     c.ellipse(x, y + 3, 9, 7.5, (36, 24, 18), (60, 44, 30), 1.0)
     c.ellipse(x, y + 4, 6.5, 5.0, (10, 8, 8))
-    # a faint sick glow from below
-    c.ellipse(x, y + 4, 4, 3, (90, 160, 60, 90))
+    # a faint sick glow from below, lighting the pit rather than opening it onto the grass
+    with c.layer():
+        c.ellipse(x, y + 4, 4, 3, (90, 160, 60, 90))
     c.rect(x - 7, y - 13, x + 7, y - 6, (60, 58, 54))
     c.rect(x - 6, y - 14, x + 6, y - 7, (136, 132, 122))
     c.line([(x - 1, y - 14), (x + 1, y - 10), (x - 1, y - 7)], 0.8, (50, 48, 44))
@@ -283,8 +288,9 @@ def spawn_grave(c, x, y, rng, k):
 
 def home(c, x, y, colour):
     """A player's home: a painted circle with the explorer's banner."""
-    for r, a in ((30, 50), (24, 70)):
-        c.ellipse(x, y, r, r, colour + (a,))
+    with c.layer():  # the halo tints the tufts under it
+        for r, a in ((30, 50), (24, 70)):
+            c.ellipse(x, y, r, r, colour + (a,))
     c.ellipse(x, y, 14.5, 14.5, (40, 28, 20), None)
     c.ellipse(x, y, 13, 13, colour)
     c.ellipse(x, y, 10, 10, shade(colour, 0.6))
@@ -298,7 +304,8 @@ def home(c, x, y, colour):
 
 def altar(c, x, y):
     """The stone altar with golden inlay where the idol rests at the start."""
-    c.ellipse(x + 3, y + 4, 18, 16, (0, 0, 0, 70))
+    with c.layer():  # the shadow darkens the tufts under it
+        c.ellipse(x + 3, y + 4, 18, 16, (0, 0, 0, 70))
     c.rect(x - 16, y - 16, x + 16, y + 16, (70, 64, 56))
     c.rect(x - 15, y - 15, x + 15, y + 15, (150, 142, 126))
     c.rect(x - 11, y - 11, x + 11, y + 11, (108, 100, 88))

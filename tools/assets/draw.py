@@ -4,6 +4,7 @@ Shapes are drawn on a supersampled RGBA canvas in final-pixel coordinates and
 box-filtered down, which gives clean anti-aliased edges at sprite size.
 """
 import math
+from contextlib import contextmanager
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter
@@ -82,6 +83,21 @@ class Canvas:
     def rect(self, x0, y0, x1, y1, fill):
         s = self.ss
         self.d.rectangle([x0 * s, y0 * s, x1 * s - 1, y1 * s - 1], fill=rgba(fill))
+
+    @contextmanager
+    def layer(self):
+        """Draws on a blank layer of its own that is then alpha-composited over
+        the canvas. Shapes drawn straight onto the canvas replace the pixels under
+        them, so a see-through glow or shadow painted there would punch a
+        see-through hole into the paint instead of tinting it."""
+        under = self.img
+        self.img = Image.new("RGBA", under.size, (0, 0, 0, 0))
+        self.d = ImageDraw.Draw(self.img)
+        try:
+            yield self
+        finally:
+            under.alpha_composite(self.img)
+            self.img, self.d = under, ImageDraw.Draw(under)
 
     def result(self):
         return self.img.resize((self.w, self.h), Image.BOX)

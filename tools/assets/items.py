@@ -38,14 +38,17 @@ def idol(c, cx, cy, r=9.5, glint=None, held=False):
     c.ellipse(cx + 3.2, cy + 5.8, 1.5, 1.0, eye)
     c.polygon([(cx - 1.3, cy + 5.0), (cx + 1.3, cy + 5.0), (cx, cy + r + 1.6)], shade(GOLD, 0.85), INK, 0.4)
     if glint is not None:
-        # a shimmer sweeping across the metal
+        # a shimmer sweeping across the metal, on its own layer so that its
+        # see-through glow brightens the gold instead of replacing it
         g = glint
-        c.ellipse(cx - 4.5 + g, cy - 3.5 + g * 0.3, 2.6, 1.8, (255, 250, 200, 150))
-        c.ellipse(cx - 4.5 + g, cy - 3.5 + g * 0.3, 1.2, 1.2, (255, 255, 255))
-        for a in range(4):
-            t = a * math.pi / 2 + 0.4
-            c.line([(cx - 4.5 + g, cy - 3.5 + g * 0.3),
-                    (cx - 4.5 + g + 3.2 * math.cos(t), cy - 3.5 + g * 0.3 + 3.2 * math.sin(t))], 0.6, (255, 255, 240))
+        with c.layer():
+            c.ellipse(cx - 4.5 + g, cy - 3.5 + g * 0.3, 2.6, 1.8, (255, 250, 200, 150))
+            c.ellipse(cx - 4.5 + g, cy - 3.5 + g * 0.3, 1.2, 1.2, (255, 255, 255))
+            for a in range(4):
+                t = a * math.pi / 2 + 0.4
+                c.line([(cx - 4.5 + g, cy - 3.5 + g * 0.3),
+                        (cx - 4.5 + g + 3.2 * math.cos(t), cy - 3.5 + g * 0.3 + 3.2 * math.sin(t))], 0.6,
+                       (255, 255, 240))
 
 
 def head_sheet():
@@ -78,7 +81,8 @@ def power_sheet():
         for k in range(12):
             a = 2 * math.pi * k / 12 + f * 0.3
             c.ellipse(16 + r * math.cos(a), 16 + r * math.sin(a), 1.2, 1.2, glow)
-        c.ellipse(16, 16, r + 1.6, r + 1.6, glow + (110,))
+        with c.layer():  # the glow over the beads, not in their place
+            c.ellipse(16, 16, r + 1.6, r + 1.6, glow + (110,))
         c.ellipse(16, 16, r, r, (0, 0, 0, 0))
         c.ellipse(16, 16, r - 0.0, r - 0.0, (0, 0, 0, 0))
         c.ellipse(16, 16, 2.0 + f, 2.0 + f, core)

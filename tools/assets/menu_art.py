@@ -44,9 +44,11 @@ def menu_picture(rng):
             r = 18 + rng.random() * 14
             c.ellipse(x, y, r, r * 0.8, (18 + i * 2, 44 + i * 3, 30))
     c.rect(0, 170, 320, 240, (30, 34, 26))
-    # the idol glowing on its altar
-    for r, a in ((40, 30), (30, 50), (22, 80)):
-        c.ellipse(160, 44, r, r, (255, 200, 80, a))
+    # the idol glowing on its altar; the glow lies over the temple top, so it
+    # gets a layer of its own
+    with c.layer():
+        for r, a in ((40, 30), (30, 50), (22, 80)):
+            c.ellipse(160, 44, r, r, (255, 200, 80, a))
     c.rect(146, 54, 174, 64, (120, 110, 100))
     c.ellipse(160, 40, 11, 13, GOLD, (80, 50, 10), 1.0)
     c.ellipse(157, 35, 5, 5, GOLD_HI)
