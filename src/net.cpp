@@ -66,6 +66,7 @@ struct Session {
     ENetHost* host = nullptr;
     ENetPeer* peer = nullptr;
     uint32_t seed = 0;
+    uint16_t port = 0;         // where the host listens
     int delay = kNetMinDelay;
     std::array<int, kKeyCount> sessionKeys{};
     bool haveSessionKeys = false;
@@ -584,7 +585,9 @@ void startRecording(const Options& options) {
     if (!s.scratchRecording) s.myRecording.clear();
 }
 
-bool hostHandshake(const Options& options) {
+// Listens for the other player; the game then starts up while nobody has
+// joined yet (netAfterStartUp waits for them, with the window open).
+bool hostListen(const Options& options) {
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = options.port;
@@ -594,41 +597,40 @@ bool hostHandshake(const Options& options) {
                      " (is another program using it?)");
     s.host->maximumPacketSize = kNetMaxPacket;
     enet_socket_get_address(s.host->socket, &address);
+    s.port = address.port;
+    s.seed = static_cast<uint32_t>(time(nullptr));
     printf("vexhollow: hosting on UDP port %u; waiting for the other player to join\n", address.port);
     fflush(stdout);
-    for (;;) {
-        ENetEvent e;
-        const int r = enet_host_service(s.host, &e, 100);
-        if (r < 0) return fatal("the network failed while waiting for the other player");
-        if (r == 0) continue;
-        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
-        if (e.type != ENET_EVENT_TYPE_CONNECT) continue;
-        s.peer = e.peer;
-        NetPacket hello;
-        std::string why;
-        if (!receiveOne(&hello, &why) || hello.type != NetType::Hello) {
-            fprintf(stderr, "vexhollow: a player came and went (%s); waiting on\n",
-                    why.empty() ? "no greeting" : why.c_str());
-            enet_peer_reset(s.peer);
-            s.peer = nullptr;
-            continue;
-        }
-        if (hello.gameVersion != VX_VERSION) {
-            NetPacket bye;
-            bye.type = NetType::Bye;
-            bye.reason = NetByeReason::Refused;
-            bye.text = std::string("the host runs Vexhollow ") + VX_VERSION + ", you run " + hello.gameVersion;
-            send(bye);
-            enet_host_flush(s.host);
-            fprintf(stderr, "vexhollow: a player with Vexhollow %s was turned away; waiting on\n",
-                    hello.gameVersion.c_str());
-            enet_peer_disconnect_later(s.peer, 0);
-            s.peer = nullptr;
-            continue;
-        }
-        s.theirRecording = hello.recordPath;
-        break;
+    return true;
+}
+
+// Agrees on the match with a player who just connected: their greeting and
+// version, the round trip, then the welcome and the host's keys. False, with
+// the reason on standard error, when it came to nothing (the player is let
+// go); the host waits on.
+bool greetPlayer() {
+    NetPacket hello;
+    std::string why;
+    if (!receiveOne(&hello, &why) || hello.type != NetType::Hello) {
+        fprintf(stderr, "vexhollow: a player came and went (%s); waiting on\n",
+                why.empty() ? "no greeting" : why.c_str());
+        return false;
     }
+    if (hello.gameVersion != VX_VERSION) {
+        NetPacket bye;
+        bye.type = NetType::Bye;
+        bye.reason = NetByeReason::Refused;
+        bye.text = std::string("the host runs Vexhollow ") + VX_VERSION + ", you run " + hello.gameVersion;
+        send(bye);
+        enet_host_flush(s.host);
+        fprintf(stderr, "vexhollow: a player with Vexhollow %s was turned away; waiting on\n",
+                hello.gameVersion.c_str());
+        // Let go politely, so the goodbye reaches them.
+        enet_peer_disconnect_later(s.peer, 0);
+        s.peer = nullptr;
+        return false;
+    }
+    s.theirRecording = hello.recordPath;
     tuneConnection();
     // A few round trips give ENet samples of the line. Its smoothed round
     // trip plus the usual spread decides the input delay: a ping that had to
@@ -639,26 +641,76 @@ bool hostHandshake(const Options& options) {
         ping.stamp = static_cast<uint32_t>(i);
         send(ping);
         NetPacket pong;
-        std::string why;
-        if (!receiveOne(&pong, &why)) return fatal("the other player was lost while joining: " + why);
-        if (pong.type != NetType::Pong || pong.stamp != ping.stamp)
-            return fatal("the other player answered the wrong thing while joining");
+        if (!receiveOne(&pong, &why) || pong.type != NetType::Pong || pong.stamp != ping.stamp) {
+            fprintf(stderr, "vexhollow: a player was lost while joining (%s); waiting on\n",
+                    why.empty() ? "a wrong answer" : why.c_str());
+            return false;
+        }
     }
     const double roundTrip = s.peer->roundTripTime + s.peer->roundTripTimeVariance;
     s.delay = netInputDelay(roundTrip, kFrameMs);
     s.stats.roundTripMs = roundTrip;
-    // The host's keys follow once start-up has read its keys.ini (netApplyBindings).
     NetPacket welcome;
     welcome.type = NetType::Welcome;
     welcome.gameVersion = VX_VERSION;
-    welcome.seed = s.seed = static_cast<uint32_t>(time(nullptr));
+    welcome.seed = s.seed;
     welcome.delay = static_cast<uint8_t>(s.delay);
     welcome.recordPath = s.myRecording;
     send(welcome);
+    NetPacket keys;
+    keys.type = NetType::Keys;
+    for (int i = 0; i < kKeyCount; ++i) keys.keys[i] = s.sessionKeys[i];
+    send(keys);
     enet_host_flush(s.host);
     printf("vexhollow: the other player joined; round trip %.0f ms, input delay %d frames\n", roundTrip, s.delay);
     fflush(stdout);
     return true;
+}
+
+void drawWaitingForJoiner(App* app) {
+    if (!app || !app->screen) return;
+    SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 0, 0, 0));
+    text_write_raw(app->screen, 300, 330, "waiting for the other player to join", white, 28);
+    const std::string where = "on UDP port " + std::to_string(s.port) + "; Escape gives up";
+    text_write_raw(app->screen, 360, 380, where.c_str(), white, 20);
+    SDL_Flip(app->screen);
+}
+
+// Waits, with the window open, until a player joins and the match is agreed.
+// False when this player gave up (Escape or closing the window) or the
+// network failed.
+bool acceptPlayer(App* app) {
+    auto lastDrawn = Clock::now() - std::chrono::seconds(1);
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) return false;
+            if (event.type != SDL_KEYDOWN) continue;
+            if (event.key.keysym.sym == SDLK_ESCAPE) return false;
+            if (isScreenToggleKey(event.key.keysym.sym)) {
+                toggleScreenMode(app);
+                lastDrawn = Clock::now() - std::chrono::seconds(1);
+            }
+        }
+        // Drawn again now and then: the window may have been covered.
+        if (msSince(lastDrawn) > 250) {
+            drawWaitingForJoiner(app);
+            lastDrawn = Clock::now();
+        }
+        ENetEvent e;
+        const int r = enet_host_service(s.host, &e, 20);
+        if (r < 0) {
+            fprintf(stderr, "vexhollow: the network failed while waiting for the other player\n");
+            return false;
+        }
+        if (r == 0) continue;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+        if (e.type != ENET_EVENT_TYPE_CONNECT) continue;
+        s.peer = e.peer;
+        if (greetPlayer()) return true;
+        if (s.peer) enet_peer_reset(s.peer);
+        s.peer = nullptr;
+    }
 }
 
 bool resolveIPv4(const std::string& name, ENetAddress* address, std::string* why) {
@@ -745,25 +797,8 @@ bool joinHandshake(const Options& options) {
     return true;
 }
 
-}  // namespace
-
-// ---- the session ----------------------------------------------------------------------
-
-bool netStart(const Options& options) {
-    s = Session{};
-    notice.clear();
-    if (!options.host && options.joinHost.empty()) return true;
-    if (enet_initialize() != 0) return fatal("cannot start the network library");
-    atexit(enet_deinitialize);
-    s.isHost = options.host;
-    startRecording(options);
-    if (!(s.isHost ? hostHandshake(options) : joinHandshake(options))) {
-        if (s.scratchRecording) {
-            replayReset();
-            remove(s.myRecording.c_str());
-        }
-        return false;
-    }
+// The first frames, once both sides know the input delay.
+void beginLockstep() {
     // The first frames have no input from anyone: nobody could send it in time.
     for (int f = 1; f <= s.delay; ++f) {
         InputSlot& here = s.local[f % kRing];
@@ -780,8 +815,31 @@ bool netStart(const Options& options) {
     s.frameClock = 0;
     s.lastHeard = Clock::now();
     s.stats.delay = s.delay;
+}
+
+}  // namespace
+
+// ---- the session ----------------------------------------------------------------------
+
+bool netStart(const Options& options) {
+    s = Session{};
+    notice.clear();
+    if (!options.host && options.joinHost.empty()) return true;
+    if (enet_initialize() != 0) return fatal("cannot start the network library");
+    atexit(enet_deinitialize);
+    s.isHost = options.host;
+    startRecording(options);
+    if (!(s.isHost ? hostListen(options) : joinHandshake(options))) {
+        if (s.scratchRecording) {
+            replayReset();
+            remove(s.myRecording.c_str());
+        }
+        return false;
+    }
+    // Start-up already sees the match's seed and clock, on both sides.
     s.active = true;
     replayLiveInput(netPollEvent, netKeyState);
+    if (!s.isHost) beginLockstep();
     return true;
 }
 
@@ -818,13 +876,10 @@ void netApplyBindings() {
     if (!s.active) return;
     for (int i = 0; i < kKeyCount; ++i) s.localKeys[i] = keybind[i];
     if (s.isHost) {
-        // The host's keys, just read from its keys.ini, are the match's.
-        NetPacket keys;
-        keys.type = NetType::Keys;
-        for (int i = 0; i < kKeyCount; ++i) keys.keys[i] = s.sessionKeys[i] = keybind[i];
+        // The host's keys, just read from its keys.ini, are the match's; the
+        // joiner gets them with the welcome.
+        for (int i = 0; i < kKeyCount; ++i) s.sessionKeys[i] = keybind[i];
         s.haveSessionKeys = true;
-        send(keys);
-        enet_host_flush(s.host);
         return;
     }
     const auto start = Clock::now();
@@ -839,8 +894,19 @@ void netApplyBindings() {
         for (int i = 0; i < kKeyCount; ++i) keybind[i] = s.sessionKeys[i];
 }
 
-void netAfterStartUp() {
-    if (s.active) setGamepadCount(2);
+void netAfterStartUp(App* app) {
+    if (!s.active) return;
+    setGamepadCount(2);
+    if (!s.isHost || s.peer) return;
+    if (acceptPlayer(app)) {
+        beginLockstep();
+        return;
+    }
+    // Nobody to play with: the game ends here, as from its menu.
+    fprintf(stderr, "vexhollow: nobody joined; leaving\n");
+    s.active = false;
+    closeTransport(false);
+    app->mode = kModeQuit;
 }
 
 bool netBeginFrame(App* app) {

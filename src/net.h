@@ -23,10 +23,11 @@
 #include "app.h"
 #include "options.h"
 
-// Connects (joiner) or waits for the other player (host) and agrees on the
-// match, before the game starts up. On failure says why on standard error and
-// returns false; the game then exits with status 1. Starts a recording when
-// none was asked for, so a desync can be written to a file.
+// Before the game starts up: the joiner connects and agrees on the match; the
+// host starts listening (and chooses the seed). On failure says why on
+// standard error and returns false; the game then exits with status 1.
+// Starts a recording when none was asked for, so a desync can be written to a
+// file.
 bool netStart(const Options& options);
 bool netActive();
 
@@ -42,8 +43,10 @@ const Uint8* netKeyState(int* count);
 // After keys.ini is read: the local keys are kept for reading this keyboard,
 // the game plays with the host's bindings.
 void netApplyBindings();
-// After start-up: two pads, one for each side's player.
-void netAfterStartUp();
+// After start-up: two pads, one for each side's player. The host waits here
+// for the other player to join, saying so in the window; if this player
+// gives up instead (Escape, closing the window), app->mode becomes kModeQuit.
+void netAfterStartUp(App* app);
 // Before each frame. Sends this side's input, waits for the other's (saying
 // so on the screen after half a second), and gets the frame's input ready.
 // False when no frame should run now: the match just ended or this player

@@ -300,7 +300,7 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     if (SDL_Init(SDL_INIT_EVERYTHING) < 0) return 1;
     gamepadInit();
     replayApplyGamepads();  // a replay drives the pads it was recorded with
-    netAfterStartUp();
+    netAfterStartUp(app);
     return 0;
 }
 

@@ -12,6 +12,9 @@
 #           its main menu and leaves by "exit" with status 0
 #   desync  one game goes its own way: both stop and name both recordings
 #   garbage one game sends bytes that are not a packet: the match ends on both
+#   alone   a host nobody joins waits with its window open; told to stop (the
+#           window closed: SIGTERM, which SDL turns into the same) it leaves
+#           with status 0
 # and a second host on a taken port, or an IPv6-only target, get one line and status 1.
 # The host listens on a port the system chooses (--host 0), so runs in
 # parallel do not collide.
@@ -260,8 +263,26 @@ garbage() {
     echo "net: garbage: $(grep 'match is over' "$dir/host/err")"
 }
 
+# alone: the host waits with its window open until told to stop.
+alone() {
+    local dir="$WORK/alone" pid st
+    mkdir -p "$dir"
+    (cd "$dir" && exec "$GAME" -w --mute --host 0 >out 2>err) &
+    pid=$!
+    PIDS+=("$pid")
+    port "$dir" >/dev/null || { fail "alone: the host never listened"; return; }
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || { fail "alone: the host stopped waiting by itself: $(cat "$dir/err")"; return; }
+    kill -TERM "$pid"
+    wait "$pid"
+    st=$?
+    [ "$st" = 0 ] && grep -q "nobody joined" "$dir/err" || fail "alone: status $st: $(cat "$dir/err")"
+    echo "net: alone: $(grep 'nobody joined' "$dir/err")"
+}
+
 match direct
 match lossy 15 40
+alone
 killed
 desync
 garbage
