@@ -8,6 +8,7 @@
 #                     memory check on the optimised build
 #   make fuzz         the key-file loader, the replay loader, then the network packet
 #                     decoder, under libFuzzer for FUZZ_SECONDS (600) seconds each
+#                     (make test runs them for FUZZ_SMOKE_SECONDS, 10, so they keep building)
 #   make replay-digests  re-record the expected digests of the recorded matches in
 #                     tests/data/replays (only after a change meant to alter the rules)
 #   make screenshots  pictures of the menus and of play into screenshots/
@@ -25,6 +26,7 @@ FUZZ_BUILD    ?= build-fuzz
 SOAK_FRAMES       ?= 100000
 SOAK_SHORT_FRAMES ?= 3000
 FUZZ_SECONDS      ?= 600
+FUZZ_SMOKE_SECONDS ?= 10
 
 PREFIX  ?= /usr/local
 DESTDIR ?=
@@ -54,10 +56,12 @@ build: deps $(BUILD)/Makefile
 run: build
 	./$(BUILD)/vexhollow
 
-# Unit tests and the end-to-end test under Xvfb (ctest), then a short soak under the sanitizers.
+# Unit tests and the end-to-end test under Xvfb (ctest), then the unit tests and a short soak
+# under the sanitizers, and a short run of every fuzzer.
 test: build
 	cd $(BUILD) && ctest --output-on-failure
 	$(MAKE) --no-print-directory unit-sanitized soak-short
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
 # ---- sanitizer builds and the soak ------------------------------------------------
 

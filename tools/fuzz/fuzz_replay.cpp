@@ -3,7 +3,7 @@
 // chunked reader that --play uses. Neither may crash, hang or allocate beyond
 // the decoder's limits, whatever the bytes claim.
 //
-//   make fuzz    (builds with clang into build-fuzz and runs both fuzzers)
+//   make fuzz    (builds with clang into build-fuzz and runs every fuzzer)
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,8 +11,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "gamepad.h"
 #include "replay.h"
 #include "replay_format.h"
+
+// The recorder notes which pads are open; the pad reader and the game behind
+// it stay out of this build, so the fuzzer plays with none.
+void setGamepadCount(int) {}
+int gamepadCount() { return 0; }
+void setGamepadStartButton(int, int) {}
+int gamepadStartButton(int) { return 0; }
 
 namespace {
 std::string scratchDir;
