@@ -209,7 +209,6 @@ def logo():
     # the idol face on to the viewer, a whip coiled around the rim
     c.ellipse(35, 33, 15, 16, GOLD, INK, 1.2)
     c.ellipse(31, 28, 8, 8, shade(GOLD, 1.2))
-    c.ellipse(35, 33, 15, 16, (0, 0, 0, 0)) if False else None
     c.polygon([(22, 24), (35, 14), (48, 24), (46, 20), (35, 10), (24, 20)], GOLD_LO)
     for x in (29, 41):
         c.ellipse(x, 33, 3.4, 2.2, (40, 20, 6))
