@@ -54,16 +54,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-deadline=$((SECONDS + TIMEOUT))
-until [ -s "$WORK/display" ]; do
-    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-    [ $SECONDS -lt $deadline ] || fail "Xvfb gave no display number within ${TIMEOUT}s"
-    sleep 0.1
-done
-export DISPLAY=":$(tr -dc 0-9 <"$WORK/display")"
-step "Xvfb on $DISPLAY"
+. "$(dirname "$(readlink -f "$0")")/xvfb.sh"
+start_xvfb
 
 # Every 15th frame up to 1500: more than the session lasts.
 FRAMES=$(seq -s, 15 15 1500)

@@ -68,19 +68,8 @@ trap 'exit 1' INT TERM
 
 # ---- the X server ------------------------------------------------------------
 
-# Xvfb picks a free display itself and tells us its number. -noreset: without
-# it the server resets when its last client leaves, and SDL 1.2 opens the
-# display twice, so about one start in ten fails with "Couldn't open X11 display".
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-deadline=$((SECONDS + TIMEOUT))
-until [ -s "$WORK/display" ]; do
-    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-    [ $SECONDS -lt $deadline ] || fail "Xvfb gave no display number within ${TIMEOUT}s"
-    sleep 0.1
-done
-export DISPLAY=":$(tr -dc 0-9 <"$WORK/display")"
-step "Xvfb on $DISPLAY"
+. "$(dirname "$(readlink -f "$0")")/xvfb.sh"
+start_xvfb
 
 # ---- screenshots and pixels --------------------------------------------------
 

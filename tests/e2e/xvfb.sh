@@ -1,0 +1,22 @@
+# A private X server for the end-to-end tests, sourced by them.
+#
+# start_xvfb: starts Xvfb on a display it picks itself (-displayfd, so tests
+# running at the same time never collide), waits up to $TIMEOUT seconds for
+# it, exports DISPLAY and sets XVFB_PID for the caller's cleanup. Uses the
+# caller's WORK, TIMEOUT, fail and step.
+#
+# -noreset: without it the server resets when its last client leaves, and SDL
+# 1.2 opens the display twice, so about one start in ten fails with "Couldn't
+# open X11 display".
+start_xvfb() {
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local deadline=$((SECONDS + TIMEOUT))
+    until [ -s "$WORK/display" ]; do
+        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+        [ $SECONDS -lt $deadline ] || fail "Xvfb gave no display number within ${TIMEOUT}s"
+        sleep 0.1
+    done
+    export DISPLAY=":$(tr -dc 0-9 <"$WORK/display")"
+    step "Xvfb on $DISPLAY"
+}
