@@ -599,8 +599,6 @@ bool hostListen(const Options& options) {
     enet_socket_get_address(s.host->socket, &address);
     s.port = address.port;
     s.seed = static_cast<uint32_t>(time(nullptr));
-    printf("vexhollow: hosting on UDP port %u; waiting for the other player to join\n", address.port);
-    fflush(stdout);
     return true;
 }
 
@@ -680,6 +678,9 @@ void drawWaitingForJoiner(App* app) {
 // False when this player gave up (Escape or closing the window) or the
 // network failed.
 bool acceptPlayer(App* app) {
+    // Said once the window is up, so whoever reads it can also close that window.
+    printf("vexhollow: hosting on UDP port %u; waiting for the other player to join\n", s.port);
+    fflush(stdout);
     auto lastDrawn = Clock::now() - std::chrono::seconds(1);
     for (;;) {
         SDL_Event event;
