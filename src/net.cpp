@@ -200,6 +200,11 @@ void closeTransport(bool politely) {
 
 const char* otherSide() { return s.isHost ? "the other player" : "the host"; }
 
+// "the match is over: the other player <what>" (or "the host <what>").
+std::string overBecause(const std::string& what) {
+    return std::string("the match is over: ") + otherSide() + " " + what;
+}
+
 // Ends the match on this side: the recording is closed, the game goes back to
 // the main menu with `why` on the screen.
 void endMatch(const std::string& why, bool desync = false, bool silent = false, const std::string& detail = "") {
@@ -251,8 +256,7 @@ void handlePacket(const uint8_t* data, size_t size) {
     NetPacket p;
     std::string why;
     if (!decodeNetPacket(data, size, !s.isHost, &p, &why)) {
-        endMatch(std::string("the match is over: ") + otherSide() + " sent something that is not a valid packet",
-                 false, false, why);
+        endMatch(overBecause("sent something that is not a valid packet"), false, false, why);
         return;
     }
     s.stats.bytesReceived += size;
@@ -263,14 +267,13 @@ void handlePacket(const uint8_t* data, size_t size) {
         // can be, and confirming only input this side has sent.
         const uint32_t last = p.frame + static_cast<uint32_t>(p.inputs.size()) - 1;
         if (p.frame > s.remoteNext || last > s.frame + 2 * static_cast<uint32_t>(s.delay) + 1) {
-            endMatch(std::string("the match is over: ") + otherSide() + " sent the input for frames " +
-                     std::to_string(p.frame) + " to " + std::to_string(last) + " where frame " +
-                     std::to_string(s.remoteNext) + " was due");
+            endMatch(overBecause("sent the input for frames " + std::to_string(p.frame) + " to " +
+                                 std::to_string(last) + " where frame " + std::to_string(s.remoteNext) +
+                                 " was due"));
             return;
         }
         if (p.ack > s.localLast) {
-            endMatch(std::string("the match is over: ") + otherSide() + " confirmed input for frame " +
-                     std::to_string(p.ack) + ", which was never sent");
+            endMatch(overBecause("confirmed input for frame " + std::to_string(p.ack) + ", which was never sent"));
             return;
         }
         if (p.ack > s.theirAck) s.theirAck = p.ack;
@@ -284,7 +287,7 @@ void handlePacket(const uint8_t* data, size_t size) {
     }
     case NetType::Keys:
         if (s.haveSessionKeys) {
-            endMatch(std::string("the match is over: ") + otherSide() + " sent its keys twice");
+            endMatch(overBecause("sent its keys twice"));
             return;
         }
         for (int i = 0; i < kKeyCount; ++i) s.sessionKeys[i] = p.keys[i];
@@ -292,8 +295,7 @@ void handlePacket(const uint8_t* data, size_t size) {
         break;
     case NetType::Digest: {
         if (p.frame % kDigestEvery != 0 || p.frame > s.frame + kRing) {
-            endMatch(std::string("the match is over: ") + otherSide() + " sent a digest for frame " +
-                     std::to_string(p.frame));
+            endMatch(overBecause("sent a digest for frame " + std::to_string(p.frame)));
             return;
         }
         // One held up on a bad line may come after this side's own digest
@@ -310,11 +312,11 @@ void handlePacket(const uint8_t* data, size_t size) {
             return;
         }
         s.peerGone = true;
-        s.goneWhy = std::string("the match is over: ") + otherSide() + " left";
+        s.goneWhy = overBecause("left");
         break;
     default:
         // The greetings belong to the start only.
-        endMatch(std::string("the match is over: ") + otherSide() + " sent a greeting in the middle of the match");
+        endMatch(overBecause("sent a greeting in the middle of the match"));
         break;
     }
 }
@@ -338,7 +340,7 @@ void service(Uint32 timeoutMs) {
         case ENET_EVENT_TYPE_DISCONNECT:
             if (e.peer == s.peer) {
                 s.peerGone = true;
-                if (s.goneWhy.empty()) s.goneWhy = std::string("the match is over: ") + otherSide() + " left";
+                if (s.goneWhy.empty()) s.goneWhy = overBecause("left");
             }
             break;
         case ENET_EVENT_TYPE_CONNECT:
@@ -435,12 +437,13 @@ void sendInputs() {
     p.type = NetType::Input;
     p.frame = s.theirAck + 1;
     p.ack = s.remoteNext - 1;
-    std::string bytes;
-    for (uint32_t f = p.frame; f <= s.localLast && p.inputs.size() < kNetMaxInputFrames; ++f) {
+    for (uint32_t f = p.frame; f <= s.localLast && p.inputs.size() < kNetMaxInputFrames; ++f)
         p.inputs.push_back(s.local[f % kRing].frame);
-        std::string longer = encodeNetPacket(p);
-        if (longer.size() > kNetMaxPacket && p.inputs.size() > 1) break;
-        bytes = std::move(longer);
+    std::string bytes = encodeNetPacket(p);
+    // Only frames full of events make it too large: the newest wait for the next packet.
+    while (bytes.size() > kNetMaxPacket && p.inputs.size() > 1) {
+        p.inputs.pop_back();
+        bytes = encodeNetPacket(p);
     }
     s.stats.bytesSent += bytes.size();
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), 0);
@@ -500,7 +503,7 @@ bool waitForOtherInput(App* app) {
             return false;
         }
         if (msSince(s.lastHeard) > kSilenceMs) {
-            endMatch(std::string("the match is over: ") + otherSide() + " stopped answering (5 seconds)", false, true);
+            endMatch(overBecause("stopped answering (5 seconds)"), false, true);
             return false;
         }
         if (msSince(start) > kWaitShownMs && msSince(lastDrawn) > 250) {
@@ -886,7 +889,7 @@ void netApplyBindings() {
     const auto start = Clock::now();
     while (s.active && !s.haveSessionKeys) {
         if (msSince(start) > kSilenceMs) {
-            endMatch("the match is over: the host did not send its keys (5 seconds)", false, true);
+            endMatch(overBecause("did not send its keys (5 seconds)"), false, true);
             return;
         }
         service(10);

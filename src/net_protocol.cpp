@@ -10,13 +10,7 @@ constexpr uint8_t kMagic0 = 'V';
 constexpr uint8_t kMagic1 = 'X';
 constexpr size_t kMaxVersionLength = 32;
 
-void putVarint(uint32_t v, std::string* out) {
-    while (v >= 0x80) {
-        out->push_back(static_cast<char>((v & 0x7F) | 0x80));
-        v >>= 7;
-    }
-    out->push_back(static_cast<char>(v));
-}
+void putVarint(uint32_t v, std::string* out) { putReplayVarint(v, out); }
 
 void putString(const std::string& s, std::string* out) {
     putVarint(static_cast<uint32_t>(s.size()), out);
@@ -31,20 +25,7 @@ void putFixed(uint64_t v, int bytes, std::string* out) {
 class Cursor {
 public:
     Cursor(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-    bool varint(uint32_t* v) {
-        uint32_t result = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            if (p_ == end_) return false;
-            const uint8_t b = *p_++;
-            if (shift == 28 && (b & 0x70)) return false;
-            result |= static_cast<uint32_t>(b & 0x7F) << shift;
-            if (!(b & 0x80)) {
-                *v = result;
-                return true;
-            }
-        }
-        return false;
-    }
+    bool varint(uint32_t* v) { return readReplayVarint(&p_, end_, v) == VarintRead::Ok; }
     bool byte(uint8_t* v) {
         if (p_ == end_) return false;
         *v = *p_++;

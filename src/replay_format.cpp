@@ -16,13 +16,7 @@ constexpr int kMaxHats = 16;
 constexpr int kMaxBalls = 16;
 constexpr int kHatBits = 0x0F;
 
-void putVarint(uint32_t v, std::string* out) {
-    while (v >= 0x80) {
-        out->push_back(static_cast<char>((v & 0x7F) | 0x80));
-        v >>= 7;
-    }
-    out->push_back(static_cast<char>(v));
-}
+void putVarint(uint32_t v, std::string* out) { putReplayVarint(v, out); }
 
 uint32_t zigzag(int32_t v) { return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31); }
 int32_t unzigzag(uint32_t v) { return static_cast<int32_t>((v >> 1) ^ (~(v & 1) + 1)); }
@@ -35,16 +29,10 @@ class Reader {
 public:
     Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size), start_(data) {}
     bool varint(uint32_t* v) {
-        uint32_t result = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            if (p_ == end_) return short_();
-            const uint8_t b = *p_++;
-            if (shift == 28 && (b & 0x70)) return bad("a number too large for 32 bits");
-            result |= static_cast<uint32_t>(b & 0x7F) << shift;
-            if (!(b & 0x80)) {
-                *v = result;
-                return true;
-            }
+        switch (readReplayVarint(&p_, end_, v)) {
+        case VarintRead::Ok: return true;
+        case VarintRead::Short: return short_();
+        case VarintRead::TooLarge: break;
         }
         return bad("a number too large for 32 bits");
     }
@@ -193,6 +181,29 @@ bool decodeEvent(Reader& r, ReplayEvent* e) {
 }
 
 }  // namespace
+
+void putReplayVarint(uint32_t v, std::string* out) {
+    while (v >= 0x80) {
+        out->push_back(static_cast<char>((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out->push_back(static_cast<char>(v));
+}
+
+VarintRead readReplayVarint(const uint8_t** p, const uint8_t* end, uint32_t* v) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (*p == end) return VarintRead::Short;
+        const uint8_t b = *(*p)++;
+        if (shift == 28 && (b & 0x70)) return VarintRead::TooLarge;
+        result |= static_cast<uint32_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) {
+            *v = result;
+            return VarintRead::Ok;
+        }
+    }
+    return VarintRead::TooLarge;
+}
 
 bool replayKeyCodeExists(int code) {
     if (code == 0) return true;                       // SDL's "unknown key"

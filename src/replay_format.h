@@ -98,6 +98,15 @@ SDL_Event replayEventToSdl(const ReplayEvent& event);
 // Whether a key code is one SDL 1.2 can report (0 for an unknown key included).
 bool replayKeyCodeExists(int code);
 
+// ---- numbers, as every record writes them (the network packets use them too) ----
+
+// Appends v as a LEB128 varint.
+void putReplayVarint(uint32_t v, std::string* out);
+enum class VarintRead { Ok, Short, TooLarge };
+// Reads a varint at *p (not past end), moving *p past it; Short when the
+// bytes end inside it, TooLarge when it does not fit 32 bits.
+VarintRead readReplayVarint(const uint8_t** p, const uint8_t* end, uint32_t* v);
+
 // ---- encoding (appends to *out) ----
 
 void encodeReplayHeader(const ReplayHeader& header, std::string* out);

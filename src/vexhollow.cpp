@@ -325,8 +325,6 @@ int SDL_main(int argc, char** argv) {
     Options options;
     const int answered = answerCommandLine(argc, argv, &options);
     if (answered >= 0) return answered;
-    // The record is large (a thousand zombie slots and a dozen grids), so it
-    // lives in static storage; it is still this function's for the whole run.
     if (!options.playPath.empty()) {
         std::string error;
         if (!replayPlayStart(options.playPath.c_str(), &error)) {
@@ -342,7 +340,8 @@ int SDL_main(int argc, char** argv) {
     } else if (!options.recordPath.empty()) {
         replayRecordStart(options.recordPath.c_str());
     }
-    // Network play: connect and agree on the match before anything starts.
+    // Network play: the joiner agrees on the match and the host starts
+    // listening before anything starts (it waits for the joiner after start-up).
     if (!netStart(options)) return 1;
     const bool networked = netActive();
     // The record is large (a thousand zombie slots and a dozen grids), so it

@@ -43,18 +43,15 @@ stop_game() {
     fi
     GAME_PID=""
 }
+. "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 cleanup() {
     stop_game
-    if [ -n "$XVFB_PID" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-    fi
+    stop_xvfb
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-. "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 start_xvfb
 
 # Every 15th frame up to 1500: more than the session lasts.

@@ -50,6 +50,7 @@ WORK=$(mktemp -d /tmp/vexhollow-e2e-XXXXXX)
 XVFB_PID=""
 GAME_PID=""
 
+. "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 cleanup() {
     # Only what this script started, by process id.
     if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
@@ -57,10 +58,7 @@ cleanup() {
         sleep 0.2
         kill -9 "$GAME_PID" 2>/dev/null
     fi
-    if [ -n "$XVFB_PID" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-    fi
+    stop_xvfb
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -68,7 +66,6 @@ trap 'exit 1' INT TERM
 
 # ---- the X server ------------------------------------------------------------
 
-. "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 start_xvfb
 
 # ---- screenshots and pixels --------------------------------------------------

@@ -20,3 +20,11 @@ start_xvfb() {
     export DISPLAY=":$(tr -dc 0-9 <"$WORK/display")"
     step "Xvfb on $DISPLAY"
 }
+
+# stop_xvfb: for the caller's cleanup; stops only the server start_xvfb started.
+stop_xvfb() {
+    if [ -n "${XVFB_PID:-}" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+    fi
+}
