@@ -148,6 +148,13 @@ struct App {
     SDL_Surface* sponsorImage;
 };
 
+// What the keys drive this frame: a menu (the main or paused menu, or the
+// credits pages over either), or a game in play.
+inline bool inMenus(const App* app) {
+    return app->mode == kModeMainMenu || app->mode == kModePausedMenu || app->creditsPage != 0;
+}
+inline bool inPlay(const App* app) { return app->mode == kModePlaying && app->creditsPage == 0; }
+
 // The game's only clock. Every rule that needs the time asks here, so tests can
 // pin it and drive frames without waiting.
 Uint32 gameTicks();

@@ -92,7 +92,7 @@ void toggleScreenMode(App* app) {
     nameWindow();
     refitDisplaySurfaces(app);
     // The frame being built lost its grey background with the old screen.
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 64, 64, 64));
+    clearScreen(app);
 }
 
 bool screenSettling() { return settleFramesLeft > 0; }

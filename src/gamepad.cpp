@@ -31,10 +31,6 @@ int stickDirection(int value) {
     return 0;
 }
 
-bool inMenus(const App* app) {
-    return app->mode == kModeMainMenu || app->mode == kModePausedMenu || app->creditsPage != 0;
-}
-
 Player* playerOfPad(App* app, int pad) {
     switch (gamepadPlayer(pad, padCount)) {
     case 1: return &app->player1;
@@ -57,7 +53,7 @@ void button(App* app, int pad, Player* player, int which, bool down) {
     PadState& p = pads[pad];
     if (which == p.startButton) {
         // Start is Escape: it pauses a game in play and does nothing in the menus.
-        if (down && app->mode == kModePlaying && app->creditsPage == 0) bindGameplayKeys(app, SDLK_ESCAPE);
+        if (down && inPlay(app)) bindGameplayKeys(app, SDLK_ESCAPE);
         return;
     }
     if (which < 0 || which >= kFaceButtons) return;

@@ -44,7 +44,7 @@ bool isStaleKeyUp(const SDL_Event& event) {
 void keyDown(App* app, int key) {
     if (isScreenToggleKey(key)) {
         toggleScreenMode(app);
-    } else if (app->mode == kModeMainMenu || app->mode == kModePausedMenu || app->creditsPage != 0) {
+    } else if (inMenus(app)) {
         bindMenuKeys(app, key);
     } else if (app->mode == kModePlaying) {
         bindGameplayKeys(app, key);
@@ -89,7 +89,7 @@ void bindKeyboard(App* app) {
     }
     // Leaving the window in play pauses exactly as Escape does, so nobody is
     // bitten to death while away.
-    if (focusLost && app->mode == kModePlaying && app->creditsPage == 0) bindGameplayKeys(app, SDLK_ESCAPE);
+    if (focusLost && inPlay(app)) bindGameplayKeys(app, SDLK_ESCAPE);
     // Judged after the events: a frame that paused or quit polls nothing.
     if (app->mode == kModePlaying) bindGameplayKeystate(app);
 }

@@ -858,9 +858,7 @@ int netPollEvent(SDL_Event* event) {
     while (s.nextEvent < s.events.size()) {
         const size_t i = s.nextEvent++;
         // The joiner plays; the host's menus run the match.
-        if (i >= s.joinerFrom && s.app &&
-            (s.app->mode != kModePlaying || s.app->creditsPage != 0))
-            continue;
+        if (i >= s.joinerFrom && s.app && !inPlay(s.app)) continue;
         *event = replayEventToSdl(s.events[i]);
         return 1;
     }
@@ -978,7 +976,7 @@ void netEndFrame(App* app) {
 
 void netDrawNotice(App* app) {
     if (notice.empty() || !app->screen) return;
-    if (app->mode == kModePlaying && app->creditsPage == 0) {
+    if (inPlay(app)) {
         notice.clear();  // a new game has started
         return;
     }

@@ -215,7 +215,7 @@ int runFrame(App* app, FramePhases* phases) {
     const int frameStart = static_cast<int>(gameTicks());
     // In play the opaque arena picture is copied over the whole screen before
     // anything else is drawn, so the grey under it would never be seen.
-    const bool arenaHidesGrey = app->mode == kModePlaying && app->creditsPage == 0 && arenaCoversScreen(app);
+    const bool arenaHidesGrey = inPlay(app) && arenaCoversScreen(app);
     if (!arenaHidesGrey) clearScreen(app);
     timer.lap(&FramePhases::drawMs);
     movePrepare(app);
@@ -224,7 +224,7 @@ int runFrame(App* app, FramePhases* phases) {
     timer.lap(&FramePhases::inputMs);
     // A key that left play this frame: nothing has been drawn since, so the
     // grey comes now instead.
-    if (arenaHidesGrey && !(app->mode == kModePlaying && app->creditsPage == 0)) clearScreen(app);
+    if (arenaHidesGrey && !inPlay(app)) clearScreen(app);
     if (app->creditsPage != 0) {
         renderCredits(app);
     } else if (app->mode == kModeMainMenu || app->mode == kModePausedMenu) {
