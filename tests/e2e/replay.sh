@@ -35,15 +35,7 @@ WORK=$(mktemp -d /tmp/vexhollow-e2e-replay-XXXXXX)
 XVFB_PID=""
 GAME_PID=""
 
-stop_game() {
-    if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
-        kill "$GAME_PID" 2>/dev/null
-        sleep 0.2
-        kill -9 "$GAME_PID" 2>/dev/null
-    fi
-    GAME_PID=""
-}
-. "$(dirname "$(readlink -f "$0")")/xvfb.sh"
+. "$(dirname "$(readlink -f "$0")")/lib.sh"
 cleanup() {
     stop_game
     stop_xvfb
@@ -59,17 +51,6 @@ FRAMES=$(seq -s, 15 15 1500)
 
 wait_window() {
     timeout "$TIMEOUT" xdotool search --sync --name '^Vexhollow$' >/dev/null || fail "no Vexhollow window within ${TIMEOUT}s"
-}
-wait_exit() {   # wait_exit WHAT: the game ends by itself with status 0
-    local deadline=$((SECONDS + $2))
-    while kill -0 "$GAME_PID" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "$1 did not end within $2 s"
-        sleep 0.2
-    done
-    wait "$GAME_PID"
-    local status=$?
-    GAME_PID=""
-    [ "$status" -eq 0 ] || fail "$1 ended with status $status: $(cat "$WORK/game.log")"
 }
 key() { timeout 20 xdotool key --delay 150 "$@" || fail "xdotool could not send $*"; }
 hold() { timeout 20 xdotool keydown "$1" && sleep "$2" && timeout 20 xdotool keyup "$1" || fail "xdotool could not hold $1"; }

@@ -50,14 +50,10 @@ WORK=$(mktemp -d /tmp/vexhollow-e2e-XXXXXX)
 XVFB_PID=""
 GAME_PID=""
 
-. "$(dirname "$(readlink -f "$0")")/xvfb.sh"
+. "$(dirname "$(readlink -f "$0")")/lib.sh"
 cleanup() {
     # Only what this script started, by process id.
-    if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
-        kill "$GAME_PID" 2>/dev/null
-        sleep 0.2
-        kill -9 "$GAME_PID" 2>/dev/null
-    fi
+    stop_game
     stop_xvfb
     rm -rf "$WORK"
 }
@@ -271,15 +267,7 @@ EXTRA=(550); wait_for paused-menu-exit is_paused_menu
 key Return
 
 # "exit" ends the process with status 0.
-deadline=$((SECONDS + TIMEOUT))
-while kill -0 "$GAME_PID" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the game did not end within ${TIMEOUT}s of \"exit\""
-    sleep 0.1
-done
-wait "$GAME_PID"
-status=$?
-GAME_PID=""
-[ "$status" -eq 0 ] || fail "the game ended with status $status"
+wait_exit "the game, after \"exit\"," "$TIMEOUT"
 step "ok: exit status 0"
 [ -f "$WORK/keys.ini" ] || fail "no keys.ini written"
 lines=$(wc -l <"$WORK/keys.ini")
@@ -346,15 +334,7 @@ step "ok: the same game after F11 in play and in the paused menu"
 key Escape
 EXTRA=(200); wait_for paused-to-exit is_paused_menu
 key Down Down Down Return
-deadline=$((SECONDS + TIMEOUT))
-while kill -0 "$GAME_PID" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the windowed game did not end within ${TIMEOUT}s of \"exit\""
-    sleep 0.1
-done
-wait "$GAME_PID"
-status=$?
-GAME_PID=""
-[ "$status" -eq 0 ] || fail "the windowed game ended with status $status"
+wait_exit "the windowed game, after \"exit\"," "$TIMEOUT"
 step "ok: windowed game exit status 0"
 
 if [ -n "${E2E_KEEP:-}" ]; then
