@@ -1,7 +1,7 @@
 #include "font.h"
 
 #include "resources.h"
-#include "textcache.h"
+#include "presentation/textcache.h"
 
 TTF_Font* ttf_point_cache[kFontCacheSlots];
 // Sizes whose font could not be opened: not tried again on every draw.

@@ -3,13 +3,13 @@
 #include <SDL/SDL.h>
 
 #include "config.h"
-#include "desktop.h"
-#include "gamepad.h"
+#include "platform/desktop.h"
+#include "platform/gamepad.h"
 #include "gameplay.h"
 #include "menu.h"
 #include "movement.h"
-#include "net.h"
-#include "replay.h"
+#include "session/net.h"
+#include "session/replay.h"
 
 const KeyActions defaultKeyActions = {playerAttack, playerChargeSpecialAttack, movePlayer};
 KeyActions keyActions = defaultKeyActions;

@@ -6,7 +6,7 @@
 
 #include <SDL/SDL_image.h>
 
-#include "desktop.h"
+#include "platform/desktop.h"
 #include "font.h"
 #include "gameplay.h"
 #include "resources.h"

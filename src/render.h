@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app.h"
-#include "options.h"
+#include "platform/options.h"
 
 void renderInit(App* app, ScreenMode mode = ScreenMode::FullScreen);
 void renderTerminate(App* app);

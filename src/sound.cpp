@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "helper_thread.h"
+#include "platform/helper_thread.h"
 #include "resources.h"
 
 Mix_Chunk* rex_die_ptr;

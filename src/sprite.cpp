@@ -8,7 +8,7 @@
 
 #include <SDL/SDL_rotozoom.h>
 
-#include "helper_thread.h"
+#include "platform/helper_thread.h"
 #include "render.h"
 
 namespace {

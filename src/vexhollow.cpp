@@ -10,21 +10,21 @@
 
 #include <SDL/SDL_image.h>
 
-#include "compat.h"
+#include "platform/compat.h"
 #include "config.h"
-#include "digest.h"
+#include "session/digest.h"
 #include "font.h"
-#include "fpslog.h"
-#include "gamepad.h"
+#include "platform/fpslog.h"
+#include "platform/gamepad.h"
 #include "gameplay.h"
-#include "helper_thread.h"
+#include "platform/helper_thread.h"
 #include "keyboard.h"
 #include "menu.h"
 #include "movement.h"
-#include "net.h"
-#include "options.h"
+#include "session/net.h"
+#include "platform/options.h"
 #include "render.h"
-#include "replay.h"
+#include "session/replay.h"
 #include "resources.h"
 #include "sound.h"
 #include "sprite.h"
@@ -344,7 +344,7 @@ int SDL_main(int argc, char** argv) {
     // listening before anything starts (it waits for the joiner after start-up).
     if (!netStart(options)) return 1;
     const bool networked = netActive();
-    // The record is large (a thousand zombie slots and a dozen grids), so it
+    // The record is large (a thousand zombie slots and six tile grids), so it
     // lives in static storage; it is still this function's for the whole run.
     static App app;
     if (startUp(&app, nullptr, &options) != 0) return 1;

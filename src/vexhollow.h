@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app.h"
-#include "options.h"
+#include "platform/options.h"
 
 constexpr int kFrameMs = 33;
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "compat.h"
-#include "fpslog.h"
+#include "platform/compat.h"
+#include "platform/fpslog.h"
 #include "render.h"
 #include "support.h"
 

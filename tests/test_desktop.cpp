@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config.h"
-#include "desktop.h"
+#include "platform/desktop.h"
 #include "keyboard.h"
 #include "render.h"
 #include "support.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config.h"
-#include "gamepad.h"
+#include "platform/gamepad.h"
 #include "keyboard.h"
 #include "support.h"
 #include "vexhollow.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "net_protocol.h"
+#include "session/net_protocol.h"
 
 namespace {
 

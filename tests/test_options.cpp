@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "net_protocol.h"
-#include "options.h"
+#include "session/net_protocol.h"
+#include "platform/options.h"
 
 namespace {
 

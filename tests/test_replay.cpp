@@ -13,10 +13,10 @@
 
 #include "aStarLibrary.h"
 #include "config.h"
-#include "digest.h"
-#include "gamepad.h"
-#include "replay.h"
-#include "replay_format.h"
+#include "session/digest.h"
+#include "platform/gamepad.h"
+#include "session/replay.h"
+#include "session/replay_format.h"
 #include "support.h"
 #include "vexhollow.h"
 

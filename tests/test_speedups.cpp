@@ -13,7 +13,7 @@
 #include "sound.h"
 #include "sprite.h"
 #include "support.h"
-#include "textcache.h"
+#include "presentation/textcache.h"
 #include "vexhollow.h"
 
 namespace {

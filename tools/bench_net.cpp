@@ -32,10 +32,10 @@
 #include <thread>
 
 #include "config.h"
-#include "digest.h"
+#include "session/digest.h"
 #include "gameplay.h"
-#include "net.h"
-#include "options.h"
+#include "session/net.h"
+#include "platform/options.h"
 #include "tool_support.h"
 #include "vexhollow.h"
 

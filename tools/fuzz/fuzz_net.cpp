@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "net_protocol.h"
+#include "session/net_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const bool fromHost : {true, false}) {

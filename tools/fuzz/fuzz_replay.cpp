@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "gamepad.h"
-#include "replay.h"
-#include "replay_format.h"
+#include "platform/gamepad.h"
+#include "session/replay.h"
+#include "session/replay_format.h"
 
 // The recorder notes which pads are open; the pad reader and the game behind
 // it stay out of this build, so the fuzzer plays with none.

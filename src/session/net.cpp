@@ -1,4 +1,4 @@
-#include "net.h"
+#include "session/net.h"
 
 #include <enet/enet.h>
 #include <netdb.h>
@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "config.h"
-#include "desktop.h"
-#include "digest.h"
+#include "platform/desktop.h"
+#include "session/digest.h"
 #include "font.h"
-#include "gamepad.h"
-#include "net_protocol.h"
-#include "replay.h"
+#include "platform/gamepad.h"
+#include "session/net_protocol.h"
+#include "session/replay.h"
 #include "vexhollow.h"
 
 #ifndef VX_VERSION

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "config.h"
-#include "replay_format.h"
+#include "session/replay_format.h"
 
 constexpr uint8_t kNetProtocolVersion = 2;
 // Where a host listens when no port is given.

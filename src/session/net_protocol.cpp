@@ -1,4 +1,4 @@
-#include "net_protocol.h"
+#include "session/net_protocol.h"
 
 #include <cmath>
 #include <cstdint>

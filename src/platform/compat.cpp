@@ -1,4 +1,4 @@
-#include "compat.h"
+#include "platform/compat.h"
 
 #include <glob.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "replay_format.h"
+#include "session/replay_format.h"
 
 #include <cstring>
 

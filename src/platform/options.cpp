@@ -1,9 +1,9 @@
-#include "options.h"
+#include "platform/options.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "net_protocol.h"
+#include "session/net_protocol.h"
 
 #ifndef VX_VERSION
 #define VX_VERSION "unknown"

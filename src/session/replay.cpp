@@ -1,4 +1,4 @@
-#include "replay.h"
+#include "session/replay.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config.h"
-#include "gamepad.h"
+#include "platform/gamepad.h"
 
 #ifndef VX_VERSION
 #define VX_VERSION "unknown"

@@ -1,7 +1,8 @@
 // Frames-per-second log: with VEXHOLLOW_FPS_LOG=FILE in the environment the
 // main loop appends one line a second to FILE, so the real speed of the game
 // on a machine (or on another SDL 1.2 library) can be read off while it runs.
-// Every rule counts frames, so a slow frame rate is slow motion.
+// Motion, charge and animation count frames (waves, spawns, re-plans and bites
+// count milliseconds), so a slow frame rate is slow motion.
 #pragma once
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "digest.h"
+#include "session/digest.h"
 
 #include <cstring>
 #include <initializer_list>

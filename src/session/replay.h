@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "replay_format.h"
+#include "session/replay_format.h"
 
 // ---- the doors ----
 

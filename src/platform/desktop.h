@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app.h"
-#include "options.h"
+#include "platform/options.h"
 
 // Sets the 1024 x 768 x 32 video mode, full screen or windowed; null when SDL
 // refuses.

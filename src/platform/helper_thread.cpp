@@ -1,4 +1,4 @@
-#include "helper_thread.h"
+#include "platform/helper_thread.h"
 
 #ifdef __linux__
 #include <sys/resource.h>

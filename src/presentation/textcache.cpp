@@ -1,4 +1,4 @@
-#include "textcache.h"
+#include "presentation/textcache.h"
 
 #include <array>
 #include <string>

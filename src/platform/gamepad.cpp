@@ -1,4 +1,4 @@
-#include "gamepad.h"
+#include "platform/gamepad.h"
 
 #include <cctype>
 #include <cstring>

@@ -7,7 +7,8 @@
 // its software renderer). Without a GPU, OpenGL is Mesa's software
 // rasteriser: each frame is uploaded as a texture, drawn by a JIT-compiled
 // shader and copied back to X, which costs several times the game's own work
-// and, on a busy machine, slows the game (every rule counts frames). SDL2's
+// and, on a busy machine, slows the game (motion, charge and animation count
+// frames, so a slow frame rate is slow motion). SDL2's
 // software renderer on X11's own shared-memory framebuffer shows the same
 // frame for the price of a copy. Classic SDL 1.2 reads none of this.
 #pragma once

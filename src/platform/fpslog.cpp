@@ -1,4 +1,4 @@
-#include "fpslog.h"
+#include "platform/fpslog.h"
 
 #include <cstdlib>
 

@@ -21,7 +21,7 @@
 #include <SDL/SDL.h>
 
 #include "app.h"
-#include "options.h"
+#include "platform/options.h"
 
 // Before the game starts up: the joiner connects and agrees on the match; the
 // host starts listening (and chooses the seed). On failure says why on
