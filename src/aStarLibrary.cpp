@@ -2,23 +2,23 @@
 
 #include <cstring>
 
-int walkability[kMapWidth][kMapHeight];
-int whichList[kMapWidth + 1][kMapHeight + 1];
-int onClosedList = 10;
-int Gcost[kMapWidth + 1][kMapHeight + 1];
-int parentX[kMapWidth + 1][kMapHeight + 1];
-int parentY[kMapWidth + 1][kMapHeight + 1];
-int openList[kMapWidth * kMapHeight + 2];
-int openX[kMapWidth * kMapHeight + 2];
-int openY[kMapWidth * kMapHeight + 2];
-int Fcost[kMapWidth * kMapHeight + 2];
-int Hcost[kMapWidth * kMapHeight + 2];
-int pathStatus[kPathSlots];
-int pathLength[kPathSlots];
-int pathLocation[kPathSlots];
-int xPath[kPathSlots];
-int yPath[kPathSlots];
-int pathBank[kPathSlots][kPathBankPairs * 2];
+namespace {
+PathTables ownTables = {{}, {}, kFirstClosedMarker};
+}  // namespace
+
+PathTables* pathTables = &ownTables;
+void (*pathBankWillChange)(int slot) = nullptr;
+
+uint64_t pathBankChecksum(const int* bank) {
+    uint64_t sum = 0xcbf29ce484222325ULL;
+    for (int i = 0; i < kPathBankPairs * 2; ++i) sum = (sum ^ static_cast<uint32_t>(bank[i])) * 0x100000001b3ULL;
+    return sum;
+}
+
+void resetPathTables(PathTables* tables) {
+    std::memset(tables, 0, sizeof(*tables));
+    tables->onClosedList = kFirstClosedMarker;
+}
 
 namespace {
 
@@ -90,13 +90,14 @@ int FindPath(int id, int startingX, int startingY, int targetX, int targetY) {
 
     // Each search gets fresh markers, so old ones never need clearing until
     // the counter runs high.
-    if (onClosedList > kMarkerLimit) {
-        std::memset(whichList, 0, sizeof(whichList));
-        onClosedList = 10;
+    PathTables& t = *pathTables;
+    if (t.onClosedList > kMarkerLimit) {
+        std::memset(t.whichList, 0, sizeof(t.whichList));
+        t.onClosedList = kFirstClosedMarker;
     }
-    onClosedList += 2;
-    const int closed = onClosedList;
-    const int open = onClosedList - 1;
+    t.onClosedList += 2;
+    const int closed = t.onClosedList;
+    const int open = t.onClosedList - 1;
 
     pathLength[id] = 0;
     pathLocation[id] = 0;
@@ -189,7 +190,8 @@ int FindPath(int id, int startingX, int startingY, int targetX, int targetY) {
         return kPathNonexistent;
     }
 
-    int* bank = pathBank[id];
+    if (pathBankWillChange) pathBankWillChange(id);
+    int* bank = t.pathBank[id];
     int x = targetCellX;
     int y = targetCellY;
     for (int step = length - 1; step >= 0; --step) {
@@ -199,6 +201,8 @@ int FindPath(int id, int startingX, int startingY, int targetX, int targetY) {
         y = parentY[x][y];
         x = nx;
     }
+
+    t.bankSums[id] = pathBankChecksum(bank);
 
     ReadPath(id, startingX, startingY, 1);
     return kPathFound;

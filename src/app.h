@@ -3,6 +3,11 @@
 
 #include <SDL/SDL.h>
 
+#include <cstdint>
+
+#include "aStarLibrary.h"
+#include "state/random.h"
+
 constexpr int kTileSize = 32;
 constexpr int kTilesX = 32;
 constexpr int kTilesY = 24;
@@ -102,6 +107,73 @@ struct SpawnCell {
     int y;
 };
 
+// ---- parts of the state beside the specified fields ----
+
+// Sounds the rules asked for in a step, with the sample each drew, for the
+// caller to play once the frame is shown; a step run again plays nothing.
+constexpr int kSoundKinds = 7;       // the SoundEffect values of sound.h
+constexpr int kSoundRequests = 64;  // more in one frame than the mixer's channels
+struct SoundRequest {
+    int effect;
+    int sample;  // index into the effect's sample slots
+};
+struct SoundQueue {
+    int count;  // requests this step (those beyond kSoundRequests are not kept)
+    SoundRequest requests[kSoundRequests];
+    int asked[kSoundKinds];  // requests of each effect since the game state began
+};
+
+// The blood splats of this game, in the order they fell: the arena picture
+// shown is the clean arena with these painted over it, so a restored game
+// shows exactly its own blood. A ring: beyond kBloodSplats the oldest give way
+// (they stay painted, but a picture rebuilt after a restore loses them).
+constexpr int kBloodSplats = 16384;
+struct BloodSplat {
+    int16_t x;  // where the splat's top-left corner lands on the arena
+    int16_t y;
+    uint8_t column;  // the splat's cell in the blood sheet
+    uint8_t row;
+    uint32_t trail;  // a checksum of every splat up to this one
+};
+struct BloodLog {
+    uint32_t total;  // splats fallen this game
+    BloodSplat splats[kBloodSplats];  // splat i at i % kBloodSplats
+};
+
+// What each gamepad holds, changed only by its events.
+constexpr int kPadSlots = 8;
+struct PadHold {
+    Uint8 hat;    // SDL_HAT_* bits of hat 0
+    int stickX;   // -1, 0 or 1: the left stick beyond the dead zone
+    int stickY;   // -1 up, 1 down
+    Uint32 face;  // one bit per face button held
+};
+
+// Values the frame of play is drawn with, kept by the step at the point of
+// the rules where the frame shows them: the heads-up display, the players
+// and the hints are drawn before the life rules of the same frame run, and a
+// landing projectile before it is put away.
+struct PlayerView {
+    float life;  // the heads-up display's
+    int kills;
+    int charge;
+    Body body;          // as drawn
+    int specialShown;   // whether the projectile is drawn, and as what
+    Body special;
+    int carrying;       // as the hints see it
+};
+struct FrameView {
+    Uint32 clock;  // the frame's clock reading: the countdown and the blinking
+    PlayerView players[2];
+    int player1Down;  // as the hints see it
+};
+
+// What the drawing side has painted into the shown arena picture.
+struct ArenaPainting {
+    uint32_t total;  // splats painted
+    uint32_t trail;  // the checksum of the last one painted
+};
+
 struct App {
     SDL_Surface* screen;
     Sprite enemySprite;
@@ -146,7 +218,26 @@ struct App {
     int enemyVariantCount;
     SDL_Surface* bloodImage;
     SDL_Surface* sponsorImage;
+
+    // The game's own tables and generator, part of its state.
+    GameRandom rng;
+    PathTables paths;
+    PadHold pads[kPadSlots];
+    BloodLog blood;
+    FrameView view;
+    SoundQueue sounds;
+
+    // Pictures: the arena as decoded (mapImage is it with this game's blood).
+    SDL_Surface* cleanArena;
+    mutable ArenaPainting painted;  // drawing keeps its own account here
 };
+
+// Points the path finder's tables and the sound requests at this game: every
+// step binds its game first, so several games can live in one process.
+void bindGame(App* app);
+App* boundGame();
+// A draw from the game's generator (as rand()).
+int gameRand(App* app);
 
 // What the keys drive this frame: a menu (the main or paused menu, or the
 // credits pages over either), or a game in play.

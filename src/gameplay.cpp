@@ -115,7 +115,7 @@ void spawnEnemy(App* app) {
     const Wave& w = app->waves[app->currentWave];
     int delay = w.spawnInterval;
 
-    const int r = rand();
+    const int r = gameRand(app);
     const int k = static_cast<int>(std::ceil(w.batchSize * 0.5));
     // A row without a batch size releases nothing rather than dividing by zero.
     int n = k > 0 ? k + r % k : 0;
@@ -144,7 +144,7 @@ void spawnEnemy(App* app) {
         e.body.y = static_cast<float>(y);
         e.body.state = kStateWalk;
         e.body.angle = 270.0f;
-        e.variant = app->enemyVariantCount > 0 ? rand() % app->enemyVariantCount : 0;
+        e.variant = app->enemyVariantCount > 0 ? gameRand(app) % app->enemyVariantCount : 0;
         e.body.frame = static_cast<float>(e.variant * app->enemyFramesPerVariant);
         e.body.turnRate = kZombieTurnRate;
         e.body.baseSpeed = kZombieSpeed;
@@ -192,7 +192,7 @@ void shoot(App* app, Body* b, int spread, int offset, float length) {
     const int x0 = static_cast<int>(b->x);
     const int y0 = static_cast<int>(b->y);
 
-    const int r = rand() % (spread + 1) - spread / 2;
+    const int r = gameRand(app) % (spread + 1) - spread / 2;
     const float heading = static_cast<float>(offset) + b->angle;
     const int a = static_cast<int>(heading + r);
     const double rad = (a % 360) * kPi / 180.0;
@@ -276,11 +276,20 @@ void hit(App* app, Body* attacker, Body* victim) {
     }
 }
 
+namespace {
+// The projectile as this frame draws it (the drawing comes after the rules).
+void showSpecial(App* app, Player* p) {
+    PlayerView& view = app->view.players[p == &app->player1 ? 0 : 1];
+    view.specialShown = 1;
+    view.special = p->special;
+}
+}  // namespace
+
 void specialFlightStep(App* app, Player* p) {
     Body& s = p->special;
     if (s.state == kStateDown) {
         s.frame = static_cast<float>(s.frame + 0.1);
-        renderBody(app, &s);
+        showSpecial(app, p);
         if (s.frame >= spriteFrames(&s)) {
             s.state = kStateWalk;
             s.frame = 0;
@@ -312,7 +321,7 @@ void specialFlightStep(App* app, Player* p) {
         }
         s.x = nx;
         s.y = ny;
-        renderBody(app, &s);
+        showSpecial(app, p);
         return;
     }
     if (p->charge <= kHeldShownCharge) return;
@@ -322,7 +331,7 @@ void specialFlightStep(App* app, Player* p) {
     s.x = p->body.x + static_cast<float>(16 * std::cos(theta));
     s.y = p->body.y - static_cast<float>(16 * std::sin(theta));
     s.angle = p->body.angle;
-    renderBody(app, &s);
+    showSpecial(app, p);
 }
 
 // ---- the idol, life and victory -------------------------------------------------
@@ -411,25 +420,118 @@ void checkPlayerLife(Player* p, App* app) {
 
 // ---- the frame of play ------------------------------------------------------------
 
-void renderGameplay(App* app) {
-    if (app->mapImage && app->screen) SDL_BlitSurface(app->mapImage, nullptr, app->screen, nullptr);
+namespace {
+// One animation step: the constant is added in double precision and the sum
+// stored back as a float, so the cycles come out as the players know them.
+float animationStep(float frame, double step) { return static_cast<float>(frame + step); }
+
+int sheetFrames(const Body* b, const Sprite& fallback) {
+    return b->sprite ? b->sprite->frameCount : fallback.frameCount;
+}
+
+PlayerView& viewOf(App* app, const Player* p) { return app->view.players[p == &app->player1 ? 0 : 1]; }
+
+void noteHeadsUp(App* app, const Player* p) {
+    PlayerView& view = viewOf(app, p);
+    view.life = p->body.life;
+    view.kills = p->body.kills;
+    view.charge = p->charge;
+}
+
+// Zombies: a decided game fells them all; otherwise the walkers and biters
+// cycle through their look's frames, a bite ending where the walk begins.
+void animateEnemies(App* app) {
+    const int perLook = app->enemyFramesPerVariant;
+    for (Enemy& e : app->enemies) {
+        if (!e.active) continue;
+        Body* b = &e.body;
+        if (app->winner) {
+            b->frame = animationStep(b->frame, 0.3);
+            b->state = kStateDown;
+        } else if (b->state != kStateDown) {
+            const float f = animationStep(b->frame, 0.1);
+            const int blockStart = e.variant * perLook;
+            if (f < blockStart || f >= blockStart + perLook) {
+                b->state = kStateWalk;
+                b->frame = static_cast<float>(blockStart);
+            } else {
+                b->frame = f;
+            }
+        }
+    }
+}
+
+// A player's whip runs its frames out, a fallen player's lie cycles; then the
+// projectile flies.
+void animatePlayer(App* app, Player* p) {
+    Body* b = &p->body;
+    const int frames = sheetFrames(b, p->sprite);
+    if (b->state == kStateAttack) {
+        b->frame = animationStep(b->frame, 0.3);
+        // The whip is done; the frame drawn now is already a walking one.
+        if (b->frame >= frames) b->state = kStateWalk;
+    } else if (b->state == kStateDown) {
+        b->frame = animationStep(b->frame, 0.2);
+        if (b->frame >= frames) b->frame = 0;
+    }
+    PlayerView& view = viewOf(app, p);
+    view.body = *b;
+    view.specialShown = 0;
+    specialFlightStep(app, p);
+}
+
+void animateHead(App* app) {
+    Body* b = &app->head.body;
+    b->frame = animationStep(b->frame, 0.3);
+    if (b->frame >= sheetFrames(b, app->head.sprite)) b->frame = 0;
+}
+}  // namespace
+
+void gameplayRules(App* app) {
     if (app->winner) app->winner->carrying = 0;
     if (app->head.body.life <= 0) {
         app->player1.body.state = kStateDown;
         app->player2.body.state = kStateDown;
-        renderGameOver(app);
     }
+    noteHeadsUp(app, &app->player1);
+    noteHeadsUp(app, &app->player2);
+    animateEnemies(app);
+    animatePlayer(app, &app->player1);
+    animatePlayer(app, &app->player2);
+    animateHead(app);
+    viewOf(app, &app->player1).carrying = app->player1.carrying;
+    viewOf(app, &app->player2).carrying = app->player2.carrying;
+    app->view.player1Down = app->player1.body.state == kStateDown;
+    checkPlayerLife(&app->player1, app);
+    checkPlayerLife(&app->player2, app);
+}
+
+namespace {
+// The player with the life, kills and charge the heads-up display shows.
+Player asHeadsUpShows(const Player& p, const PlayerView& view) {
+    Player shown = p;
+    shown.body.life = view.life;
+    shown.body.kills = view.kills;
+    shown.charge = view.charge;
+    return shown;
+}
+}  // namespace
+
+void renderGameplay(const App* app) {
+    showArena(app);
+    if (app->mapImage && app->screen) SDL_BlitSurface(app->mapImage, nullptr, app->screen, nullptr);
+    if (app->head.body.life <= 0) renderGameOver(app);
     if (app->winner) renderWinner(app);
-    renderPlayerSpecialBar(app, app->screen, &app->player1, 0);
-    renderPlayerSpecialBar(app, app->screen, &app->player2, 650);
-    renderPlayerLife(app, app->screen, &app->player1, 0);
-    renderPlayerLife(app, app->screen, &app->player2, 650);
+    const Player shown1 = asHeadsUpShows(app->player1, app->view.players[0]);
+    const Player shown2 = asHeadsUpShows(app->player2, app->view.players[1]);
+    renderPlayerSpecialBar(app, app->screen, &shown1, 0);
+    renderPlayerSpecialBar(app, app->screen, &shown2, 650);
+    renderPlayerLife(app, app->screen, &shown1, 0);
+    renderPlayerLife(app, app->screen, &shown2, 650);
     renderSpawnCountdown(app);
     renderEnemies(app);
     renderPlayer(app, &app->player1);
     renderPlayer(app, &app->player2);
     renderHead(app);
     renderHints(app);
-    checkPlayerLife(&app->player1, app);
-    checkPlayerLife(&app->player2, app);
 }

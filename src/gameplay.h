@@ -22,4 +22,10 @@ void playerChargeSpecialAttack(App* app, Player* p);
 int near(const Body* a, const Body* b);
 void checkPlayerLife(Player* p, App* app);
 
-void renderGameplay(App* app);
+// The rules the frame of play runs after the zombies have moved, in the order
+// the frame is drawn in: the end of a decided game, the animations (the
+// projectiles' flight among them) and the life rules. They note in app->view
+// what the frame shows of values they change again.
+void gameplayRules(App* app);
+// Draws the frame of play from the state; changes nothing in it.
+void renderGameplay(const App* app);

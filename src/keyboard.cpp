@@ -2,6 +2,8 @@
 
 #include <SDL/SDL.h>
 
+#include <cstring>
+
 #include "config.h"
 #include "platform/desktop.h"
 #include "platform/gamepad.h"
@@ -10,6 +12,7 @@
 #include "movement.h"
 #include "session/net.h"
 #include "session/replay.h"
+#include "state/frame_input.h"
 
 const KeyActions defaultKeyActions = {playerAttack, playerChargeSpecialAttack, movePlayer};
 KeyActions keyActions = defaultKeyActions;
@@ -21,30 +24,69 @@ int held(const Uint8* keys, int count, int code) {
     return (code >= 0 && code < count && keys[code]) ? 1 : 0;
 }
 
-// The held-key array the game plays by: SDL's, recorded, played back, or a
-// network match's.
-const Uint8* heldKeys(int* count) { return gameKeyState(count); }
-
 // A screen switch is this machine's alone: in a network match the releases
 // and focus reports it brings are set aside before the input is sent, so both
 // games handle the same input.
 bool settlingHere() { return screenSettling() && !netActive(); }
 
-// After a window or full-screen switch the window system may send releases
-// for keys that are still held; they are not the player letting go (that
-// would fire a charged whip). Judged on the live keyboard before a replay
-// session records the event, so a playback never has to judge it again.
-bool isStaleKeyUp(const SDL_Event& event) {
-    if (event.type != SDL_KEYUP || !settlingHere()) return false;
+App* liveGame = nullptr;  // the game whose live input is being read
+
+// Live input that belongs to this machine rather than to the game, dropped
+// before a recording or the frame's input sees it: the full-screen key (acted
+// on here), and the releases and focus losses a window or full-screen switch
+// brings. After a switch the window system may send releases for keys that
+// are still held; they are not the player letting go (that would fire a
+// charged whip). Judged on the live keyboard, so a playback or a re-run of
+// the frame never has to judge it again.
+bool machineOnly(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN && isScreenToggleKey(event.key.keysym.sym)) {
+        if (liveGame) toggleScreenMode(liveGame);
+        return true;
+    }
+    if (!settlingHere()) return false;
+    if (event.type == SDL_ACTIVEEVENT) return losesFocus(event.active);
+    if (event.type != SDL_KEYUP) return false;
     int count = 0;
     const Uint8* keys = SDL_GetKeyState(&count);
     return held(keys, count, event.key.keysym.sym) != 0;
 }
 
+// The frame's next event: from the frame's input when the step is run again,
+// else live (through the replay session, which records or plays back).
+int nextFrameEvent(SDL_Event* event) {
+    FrameEvent scripted;
+    switch (scriptedFrameEvent(&scripted)) {
+    case ScriptAnswer::Given: *event = replayEventToSdl(scripted); return 1;
+    case ScriptAnswer::Exhausted: return 0;
+    case ScriptAnswer::Live: break;
+    }
+    if (!pollGameEvent(event, machineOnly)) return 0;
+    FrameEvent kept;
+    if (replayEventFromSdl(*event, &kept)) captureFrameEvent(kept);
+    return 1;
+}
+
+// The held state of the bound keys, as a key array.
+const Uint8* frameHeldKeys(int* count) {
+    static Uint8 fromScript[SDLK_LAST];
+    uint16_t bits = 0;
+    if (scriptedFrameHeld(&bits)) {
+        std::memset(fromScript, 0, sizeof fromScript);
+        for (int i = 0; i < kKeyCount; ++i)
+            if (((bits >> i) & 1) && keybind[i] >= 0 && keybind[i] < SDLK_LAST) fromScript[keybind[i]] = 1;
+        *count = SDLK_LAST;
+        return fromScript;
+    }
+    const Uint8* keys = gameKeyState(count);
+    for (int i = 0; i < kKeyCount; ++i)
+        if (held(keys, *count, keybind[i])) bits |= static_cast<uint16_t>(1u << i);
+    captureFrameHeld(bits);
+    return keys;
+}
+
 void keyDown(App* app, int key) {
-    if (isScreenToggleKey(key)) {
-        toggleScreenMode(app);
-    } else if (inMenus(app)) {
+    if (isScreenToggleKey(key)) return;  // the machine's, never the game's
+    if (inMenus(app)) {
         bindMenuKeys(app, key);
     } else if (app->mode == kModePlaying) {
         bindGameplayKeys(app, key);
@@ -54,13 +96,12 @@ void keyDown(App* app, int key) {
 }  // namespace
 
 void bindKeyboard(App* app) {
-    screenSettleStep();
+    liveGame = app;
     // A focus loss that is back within the same frame is the window system
     // shuffling windows, not the player leaving.
     bool focusLost = false;
     SDL_Event event;
-    // Through the replay session, which records the events or plays them back.
-    while (pollGameEvent(&event, isStaleKeyUp)) {
+    while (nextFrameEvent(&event)) {
         switch (event.type) {
         case SDL_KEYUP:
             // Releases count in menus too: an attack key confirms on its way
@@ -74,7 +115,7 @@ void bindKeyboard(App* app) {
             keyDown(app, event.key.keysym.sym);
             break;
         case SDL_ACTIVEEVENT:
-            if (losesFocus(event.active) && !settlingHere()) focusLost = true;
+            if (losesFocus(event.active)) focusLost = true;
             if (gainsFocus(event.active)) focusLost = false;
             break;
         case SDL_JOYAXISMOTION:
@@ -87,6 +128,7 @@ void bindKeyboard(App* app) {
             break;
         }
     }
+    liveGame = nullptr;
     // Leaving the window in play pauses exactly as Escape does, so nobody is
     // bitten to death while away.
     if (focusLost && inPlay(app)) bindGameplayKeys(app, SDLK_ESCAPE);
@@ -114,10 +156,10 @@ void bindGameplayKeyUp(App* app, int key) {
 
 void bindGameplayKeystate(App* app) {
     int count = 0;
-    const Uint8* keys = heldKeys(&count);
+    const Uint8* keys = frameHeldKeys(&count);
     // Keyboard and pads work together: a player's pad adds to their keys.
-    const PadHeld pad1 = gamepadHeld(1);
-    const PadHeld pad2 = gamepadHeld(2);
+    const PadHeld pad1 = gamepadHeld(app, 1);
+    const PadHeld pad2 = gamepadHeld(app, 2);
     if (held(keys, count, keybind[5]) || pad1.attack) keyActions.charge(app, &app->player1);
     if (held(keys, count, keybind[11]) || pad2.attack) keyActions.charge(app, &app->player2);
     keyActions.move(app, &app->player1, held(keys, count, keybind[1]) | pad1.up,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "aStarLibrary.h"
 #include "gameplay.h"
@@ -240,8 +241,9 @@ inline void stamp(App* app, const Body& body, int code) {
 }  // namespace
 
 void movePrepare(App* app) {
-    static_assert(sizeof(walkability) == sizeof(app->obstacleGrid), "path grid matches the arena");
-    std::memcpy(walkability, app->obstacleGrid, sizeof(walkability));
+    bindGame(app);
+    static_assert(sizeof(app->paths.walkability) == sizeof(app->obstacleGrid), "path grid matches the arena");
+    std::memcpy(app->paths.walkability, app->obstacleGrid, sizeof(app->paths.walkability));
     std::memcpy(app->solidGrid, app->obstacleGrid, sizeof(app->solidGrid));
     std::memcpy(app->occupantGrid, app->wallGrid, sizeof(app->occupantGrid));
 
@@ -308,15 +310,25 @@ constexpr int kArrivalRadius = 32;
 constexpr int kNoPathYet = 9999;
 constexpr int kRandomTop = 32767;
 
-// Blood stays in the arena picture until the next game loads a fresh one.
-void paintBloodSplat(App* app, const Body* b) {
-    const int col = rand() % 3;
-    const int row = rand() % 3;
-    if (!app->bloodImage || !app->mapImage) return;
-    SDL_Rect src = {static_cast<Sint16>(32 * col), static_cast<Sint16>(32 * row), 32, 32};
-    SDL_Rect dest = {static_cast<Sint16>(static_cast<int>(b->x - 16)),
-                     static_cast<Sint16>(static_cast<int>(b->y - 16)), 0, 0};
-    SDL_UpperBlit(app->bloodImage, &src, app->mapImage, &dest);
+// Blood stays on the arena until the next game. The splat is noted in the
+// state; the arena picture shown paints it (and every earlier one) when drawn.
+void spillBlood(App* app, const Body* b) {
+    const int col = gameRand(app) % 3;
+    const int row = gameRand(app) % 3;
+    BloodLog& log = app->blood;
+    const uint32_t before = log.total == 0 ? 0 : log.splats[(log.total - 1) % kBloodSplats].trail;
+    BloodSplat& s = log.splats[log.total % kBloodSplats];
+    s.x = static_cast<int16_t>(static_cast<int>(b->x - 16));
+    s.y = static_cast<int16_t>(static_cast<int>(b->y - 16));
+    s.column = static_cast<uint8_t>(col);
+    s.row = static_cast<uint8_t>(row);
+    // FNV-1a over the splat, chained to the one before.
+    uint32_t trail = before ^ 2166136261u;
+    for (uint32_t v : {static_cast<uint32_t>(static_cast<uint16_t>(s.x)), static_cast<uint32_t>(static_cast<uint16_t>(s.y)),
+                       static_cast<uint32_t>(col), static_cast<uint32_t>(row), log.total})
+        trail = (trail ^ v) * 16777619u;
+    s.trail = trail;
+    ++log.total;
 }
 
 void finishDeaths(App* app) {
@@ -330,7 +342,7 @@ void finishDeaths(App* app) {
             e.body.frame = static_cast<float>(e.body.frame + 0.3);
         } else {
             e.active = 0;
-            paintBloodSplat(app, &e.body);
+            spillBlood(app, &e.body);
         }
     }
 }
@@ -398,9 +410,10 @@ void walkAndBite(App* app, Enemy& e, int now) {
     const double wobble = 30.0 * std::sin(pi * (now / 5000.0 + slot / 20.0));
     const int wanted = static_cast<int>(base + 720 + wobble) % 360;
 
-    // The speed scale expects a 15-bit draw; the C library's rand() may reach
+    // The speed scale expects a 15-bit draw; the generator (as the C library's
+    // rand() here) may reach
     // much higher (2^31 - 1 here), which would fling zombies across the map.
-    const int r = rand() % (kRandomTop + 1);
+    const int r = gameRand(app) % (kRandomTop + 1);
     float factor = static_cast<float>(r * 0.75 / kRandomTop + 0.25);
     if (app->player1.body.state == kStateDown && app->player2.body.state == kStateDown) {
         // With nobody left to chase they rush the idol, faster from farther away.
@@ -425,6 +438,7 @@ void walkAndBite(App* app, Enemy& e, int now) {
 }  // namespace
 
 void moveEnemies(App* app) {
+    bindGame(app);
     if (app->winner) return;  // a decided game freezes the field
     const int now = static_cast<int>(gameTicks());
     finishDeaths(app);
@@ -436,7 +450,7 @@ void moveEnemies(App* app) {
 
 int enemy_spawn_pos(App* app, int* x, int* y) {
     if (app->spawnCellCount <= 0) return 0;
-    const SpawnCell& cell = app->spawnCells[rand() % app->spawnCellCount];
+    const SpawnCell& cell = app->spawnCells[gameRand(app) % app->spawnCellCount];
     // Zombies appear a little right of and below the cell's centre.
     *x = cell.x * kTileSize + 24;
     *y = cell.y * kTileSize + 24;

@@ -45,12 +45,8 @@ SDL_Surface* loadPicture(const unsigned char* bytes, int length, const char* nam
     return withDisplayAlpha(loadEmbeddedImage(bytes, length, name));
 }
 
-// Texts and hints blink together on half-seconds of the game clock.
-bool oddHalfSecond() { return (gameTicks() / kBlinkMs) % 2 == 1; }
-
-// One animation step: the constant is added in double precision and the sum
-// stored back as a float, so the cycles come out as the players know them.
-float stepFrame(float frame, double step) { return static_cast<float>(frame + step); }
+// Texts and hints blink together on half-seconds of the frame's clock reading.
+bool oddHalfSecond(const App* app) { return (app->view.clock / kBlinkMs) % 2 == 1; }
 
 void fillRect(SDL_Surface* target, int x, int y, int w, int h, Uint32 colour) {
     if (w <= 0 || h <= 0) return;
@@ -65,7 +61,7 @@ void blitAt(SDL_Surface* picture, SDL_Surface* target, int x, int y) {
     SDL_BlitSurface(picture, nullptr, target, &at);
 }
 
-void hintText(App* app, int x, int y, const char* text, int points, const unsigned char* font,
+void hintText(const App* app, int x, int y, const char* text, int points, const unsigned char* font,
               int fontLength) {
     text_write_raw_ttf(app->screen, x, y, text, trueRed, points, font, fontLength);
 }
@@ -134,6 +130,7 @@ void renderInit(App* app, ScreenMode mode) {
 // carries this game's blood.
 void refitDisplaySurfaces(App* app) {
     if (app->mapImage) app->mapImage = toDisplayFormat(app->mapImage);
+    if (app->cleanArena) app->cleanArena = toDisplayFormat(app->cleanArena);
     loadFixedPictures(app);
     for (Sprite* sprite : {&app->player1.sprite, &app->player2.sprite, &app->enemySprite, &app->head.sprite,
                            &app->player1.specialSprite, &app->player2.specialSprite})
@@ -145,7 +142,7 @@ void renderTerminate(App*) { sprite_sheets_finish(); }
 
 // ---- bodies ----------------------------------------------------------------
 
-void renderBody(App* app, Body* b) {
+void renderBody(const App* app, const Body* b) {
     const Sprite* s = b->sprite;
     if (!s) return;
     // The first body drawn after start-up may find its sheet still being built.
@@ -159,26 +156,14 @@ void renderBody(App* app, Body* b) {
     sprite_draw_cell(s, &cell, app->screen, x, y);
 }
 
-void renderPlayer(App* app, Player* p) {
-    Body* b = &p->body;
-    const int frames = b->sprite ? b->sprite->frameCount : p->sprite.frameCount;
-    if (b->state == kStateAttack) {
-        b->frame = stepFrame(b->frame, 0.3);
-        // The whip is done; the frame drawn now is already a walking one.
-        if (b->frame >= frames) b->state = kStateWalk;
-    } else if (b->state == kStateDown) {
-        b->frame = stepFrame(b->frame, 0.2);
-        if (b->frame >= frames) b->frame = 0;
-    }
-    renderBody(app, b);
-    specialFlightStep(app, p);
+void renderPlayer(const App* app, const Player* p) {
+    const PlayerView& view = app->view.players[p == &app->player1 ? 0 : 1];
+    renderBody(app, &view.body);
+    if (view.specialShown) renderBody(app, &view.special);
 }
 
-void renderHead(App* app) {
-    Body* b = &app->head.body;
-    const int frames = b->sprite ? b->sprite->frameCount : app->head.sprite.frameCount;
-    b->frame = stepFrame(b->frame, 0.3);
-    if (b->frame >= frames) b->frame = 0;
+void renderHead(const App* app) {
+    const Body* b = &app->head.body;
     renderBody(app, b);
 
     if (b->life < kHeadFullLife) {
@@ -191,22 +176,22 @@ void renderHead(App* app) {
     }
 }
 
-void renderHints(App* app) {
+void renderHints(const App* app) {
     if (!(app->head.body.life > 0) || app->winner) return;
-    if (oddHalfSecond()) return;
+    if (oddHalfSecond(app)) return;
 
     const Player& p1 = app->player1;
     const Player& p2 = app->player2;
-    if (p1.carrying) {
+    if (app->view.players[0].carrying) {
         hintText(app, p1.homeX, p1.homeY - 36, "I", 60, arrows_ttf, arrows_ttf_len);
         hintText(app, p1.homeX + 60, p1.homeY - 56, "DROP", 20, marlow_ttf, marlow_ttf_len);
-    } else if (p2.carrying) {
+    } else if (app->view.players[1].carrying) {
         hintText(app, p2.homeX - 76, p2.homeY - 36, "F", 60, arrows_ttf, arrows_ttf_len);
         hintText(app, p2.homeX - 148, p2.homeY + 24, "DROP", 20, marlow_ttf, marlow_ttf_len);
     } else {
         const Body& h = app->head.body;
         // Only player 1 being down turns the call to arms into "GUARD".
-        const char* word = p1.body.state == kStateDown ? "GUARD" : "HOLD";
+        const char* word = app->view.player1Down ? "GUARD" : "HOLD";
         hintText(app, static_cast<int>(h.x), static_cast<int>(h.y - 76), "I", 60, arrows_ttf,
                  arrows_ttf_len);
         hintText(app, static_cast<int>(h.x + 80), static_cast<int>(h.y - 76), word, 20, marlow_ttf,
@@ -214,39 +199,56 @@ void renderHints(App* app) {
     }
 }
 
-void renderEnemies(App* app) {
-    const int perLook = app->enemyFramesPerVariant;
-    for (int i = 0; i < kEnemySlots; ++i) {
-        Enemy* e = &app->enemies[i];
-        if (!e->active) continue;
-        Body* b = &e->body;
-        if (app->winner) {
-            // A decided game: every zombie falls and keeps on falling.
-            b->frame = stepFrame(b->frame, 0.3);
-            b->state = kStateDown;
-        } else if (b->state != kStateDown) {
-            const float f = stepFrame(b->frame, 0.1);
-            const int blockStart = e->variant * perLook;
-            if (f < blockStart || f >= blockStart + perLook) {
-                b->state = kStateWalk;
-                b->frame = static_cast<float>(blockStart);
-            } else {
-                b->frame = f;
-            }
-        }
-        renderBody(app, b);
+void renderEnemies(const App* app) {
+    for (const Enemy& e : app->enemies)
+        if (e.active) renderBody(app, &e.body);
+}
+
+// ---- the arena and its blood ---------------------------------------------------
+
+namespace {
+bool paintedIsPrefix(const App* app) {
+    const BloodLog& log = app->blood;
+    const ArenaPainting& done = app->painted;
+    if (done.total == 0) return true;
+    if (done.total > log.total || log.total - done.total >= kBloodSplats) return false;
+    return log.splats[(done.total - 1) % kBloodSplats].trail == done.trail;
+}
+
+void paintSplat(const App* app, const BloodSplat& s) {
+    SDL_Rect src = {static_cast<Sint16>(32 * s.column), static_cast<Sint16>(32 * s.row), 32, 32};
+    SDL_Rect dest = {s.x, s.y, 0, 0};
+    SDL_UpperBlit(app->bloodImage, &src, app->mapImage, &dest);
+}
+}  // namespace
+
+void showArena(const App* app) {
+    if (!app->mapImage) return;
+    const BloodLog& log = app->blood;
+    ArenaPainting& done = app->painted;
+    if (!paintedIsPrefix(app)) {
+        if (app->cleanArena) SDL_BlitSurface(app->cleanArena, nullptr, app->mapImage, nullptr);
+        done = ArenaPainting{};
+        // Splats that have left the ring cannot be painted again.
+        if (log.total > kBloodSplats) done.total = log.total - kBloodSplats;
+    }
+    if (!app->bloodImage) return;
+    for (; done.total < log.total; ++done.total) {
+        const BloodSplat& s = log.splats[done.total % kBloodSplats];
+        paintSplat(app, s);
+        done.trail = s.trail;
     }
 }
 
 // ---- heads-up display --------------------------------------------------------
 
-void renderPlayerLife(App* app, SDL_Surface* target, Player* p, int x) {
+void renderPlayerLife(const App* app, SDL_Surface* target, const Player* p, int x) {
     const float life = p->body.life;
     const int whole = static_cast<int>(life);
     const float frac = life - whole;
 
     // Low life: the whole block blinks, opposite to the hints.
-    if (life <= 3.87 && !oddHalfSecond()) return;
+    if (life <= 3.87 && !oddHalfSecond(app)) return;
 
     if (p->name) text_write_raw(target, x + 35, kHudTop, p->name, kNameColour, 20);
     char kills[32];
@@ -271,7 +273,7 @@ void renderPlayerLife(App* app, SDL_Surface* target, Player* p, int x) {
     }
 }
 
-void renderPlayerSpecialBar(App* app, SDL_Surface* target, Player* p, int x) {
+void renderPlayerSpecialBar(const App* app, SDL_Surface* target, const Player* p, int x) {
     blitAt(app->chargeBarImage, target, x + 35, kBarTop);
     int w = 3 * p->charge;
     if (w > kBarFillMax)
@@ -281,33 +283,25 @@ void renderPlayerSpecialBar(App* app, SDL_Surface* target, Player* p, int x) {
     fillRect(target, x + 38, kBarTop + 3, w, 10, SDL_MapRGB(target->format, 255, 255, 0));
 }
 
-void renderSpawnCountdown(App* app) {
-    const int seconds = (app->nextWaveTime - static_cast<int>(gameTicks())) / 1000;
+void renderSpawnCountdown(const App* app) {
+    const int seconds = (app->nextWaveTime - static_cast<int>(app->view.clock)) / 1000;
     char text[48];
     snprintf(text, sizeof text, "more zombies in %d", seconds);
     text_write_raw(app->screen, 400, kHudTop, text, kCountdownColour, 20);
 }
 
-void renderWinner(App* app) {
+void renderWinner(const App* app) {
     if (!app->winner) return;
     char text[128];
     snprintf(text, sizeof text, "The winner is: %s", app->winner->name ? app->winner->name : "");
     text_write_raw(app->screen, 20, 330, text, white, 61);
 }
 
-void renderGameOver(App* app) { text_write_raw(app->screen, 150, 330, "Draw. Game Over.", white, 61); }
-
-void renderLifeBars(App* app) {
-    renderPlayerSpecialBar(app, app->screen, &app->player1, 0);
-    renderPlayerSpecialBar(app, app->screen, &app->player2, 650);
-    renderPlayerLife(app, app->screen, &app->player1, 0);
-    renderPlayerLife(app, app->screen, &app->player2, 650);
-    renderSpawnCountdown(app);
-}
+void renderGameOver(const App* app) { text_write_raw(app->screen, 150, 330, "Draw. Game Over.", white, 61); }
 
 // ---- pictures ----------------------------------------------------------------
 
-void clearScreen(App* app) { SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 64, 64, 64)); }
+void clearScreen(const App* app) { SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 64, 64, 64)); }
 
 bool arenaCoversScreen(const App* app) {
     const SDL_Surface* map = app->mapImage;

@@ -10,21 +10,28 @@ void renderTerminate(App* app);
 // screen's format to the new screen's format, keeping its pixels.
 void refitDisplaySurfaces(App* app);
 
-void renderBody(App* app, Body* b);
-void renderPlayer(App* app, Player* p);
-void renderHead(App* app);
-void renderHints(App* app);
-void renderEnemies(App* app);
+// Drawing reads the state and changes nothing in it.
+void renderBody(const App* app, const Body* b);
+// The player's body and projectile as the frame's rules left them to be drawn.
+void renderPlayer(const App* app, const Player* p);
+void renderHead(const App* app);
+void renderHints(const App* app);
+void renderEnemies(const App* app);
 
-void renderPlayerLife(App* app, SDL_Surface* target, Player* p, int x);
-void renderPlayerSpecialBar(App* app, SDL_Surface* target, Player* p, int x);
-void renderSpawnCountdown(App* app);
-void renderWinner(App* app);
-void renderGameOver(App* app);
-void renderLifeBars(App* app);
+// The heads-up display of one player, from the player record given.
+void renderPlayerLife(const App* app, SDL_Surface* target, const Player* p, int x);
+void renderPlayerSpecialBar(const App* app, SDL_Surface* target, const Player* p, int x);
+void renderSpawnCountdown(const App* app);
+void renderWinner(const App* app);
+void renderGameOver(const App* app);
+
+// Brings the shown arena picture (mapImage) in line with the game's blood:
+// paints the splats fallen since it was last drawn, or starts again from the
+// clean arena when the game went back (a new game, a restored save).
+void showArena(const App* app);
 
 // The grey every frame starts from.
-void clearScreen(App* app);
+void clearScreen(const App* app);
 // True when the arena picture, copied first in every frame of play, hides
 // the whole screen: it is opaque (no alpha, no colour key) and screen-sized.
 bool arenaCoversScreen(const App* app);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/helper_thread.h"
+#include "app.h"
 #include "resources.h"
 
 Mix_Chunk* rex_die_ptr;
@@ -113,21 +114,56 @@ void playMusic(const unsigned char* bytes, int length, int loops) {
     if (Mix_PlayMusic(music, loops) == -1) printf("Mix_PlayMusic: %s\n", SDL_GetError());
 }
 
-static int playCounts[kSoundEffectCount];
+static_assert(kSoundEffectCount == kSoundKinds, "the sound queue counts every effect");
 
-int soundPlayCount(SoundEffect effect) { return playCounts[effect]; }
-
-// Fire and forget: when all channels are busy the mixer drops the effect.
-static void play(SoundEffect effect, Mix_Chunk* const& sample) {
-    soundEffectsFinish();  // the sample is read only after this
-    ++playCounts[effect];
-    Mix_PlayChannel(-1, sample, 0);
+// The rules ask for an effect; the sample is drawn now, from the game's
+// generator, and the effect is queued for the caller to play with it.
+static void request(SoundEffect effect, int sample) {
+    App* game = boundGame();
+    if (!game) return;
+    SoundQueue& q = game->sounds;
+    ++q.asked[effect];
+    if (q.count < kSoundRequests) q.requests[q.count] = SoundRequest{effect, sample};
+    ++q.count;
 }
 
-void playRexDeath() { play(kSoundRexDeath, rex_die_ptr); }
-void playOsricDeath() { play(kSoundOsricDeath, osric_die_ptr); }
-void playWakeup() { play(kSoundWakeup, wakeup_ptr[rand() % 3]); }
-void playBite() { play(kSoundBite, bite_ptr); }
-void playNewWave() { play(kSoundNewWave, wave_ptr[rand() % 3]); }
-void playAttack() { play(kSoundAttack, attack_ptr[rand() % 5]); }
-void playSpecialAttack() { play(kSoundSpecialAttack, special_ptr); }
+static int drawSample(int choices) {
+    App* game = boundGame();
+    return game ? gameRand(game) % choices : 0;
+}
+
+int soundPlayCount(SoundEffect effect) {
+    const App* game = boundGame();
+    return game ? game->sounds.asked[effect] : 0;
+}
+
+void playRexDeath() { request(kSoundRexDeath, 0); }
+void playOsricDeath() { request(kSoundOsricDeath, 0); }
+void playWakeup() { request(kSoundWakeup, drawSample(3)); }
+void playBite() { request(kSoundBite, 0); }
+void playNewWave() { request(kSoundNewWave, drawSample(3)); }
+void playAttack() { request(kSoundAttack, drawSample(5)); }
+void playSpecialAttack() { request(kSoundSpecialAttack, 0); }
+
+namespace {
+Mix_Chunk* sampleOf(const SoundRequest& r) {
+    switch (r.effect) {
+    case kSoundRexDeath: return rex_die_ptr;
+    case kSoundOsricDeath: return osric_die_ptr;
+    case kSoundWakeup: return wakeup_ptr[r.sample % 3];
+    case kSoundBite: return bite_ptr;
+    case kSoundNewWave: return wave_ptr[r.sample % 3];
+    case kSoundAttack: return attack_ptr[r.sample % 5];
+    case kSoundSpecialAttack: return special_ptr;
+    default: return nullptr;
+    }
+}
+}  // namespace
+
+// Fire and forget: when all channels are busy the mixer drops the effect.
+void playRequestedSounds(const App* app) {
+    const SoundQueue& q = app->sounds;
+    const int kept = q.count < kSoundRequests ? q.count : kSoundRequests;
+    if (kept > 0) soundEffectsFinish();  // the samples are read only after this
+    for (int i = 0; i < kept; ++i) Mix_PlayChannel(-1, sampleOf(q.requests[i]), 0);
+}

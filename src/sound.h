@@ -26,6 +26,9 @@ void sound_effects_in_background(bool on);
 void soundEffectsFinish();
 void playMusic(const unsigned char* bytes, int length, int loops);
 
+// The effects the rules ask for. Each is queued in the bound game's sound
+// queue (with its sample drawn from the game's generator where there is a
+// choice); playRequestedSounds plays a step's queue once the frame is shown.
 void playRexDeath();
 void playOsricDeath();
 void playWakeup();
@@ -34,8 +37,8 @@ void playNewWave();
 void playAttack();
 void playSpecialAttack();
 
-// How many times each effect has been asked for since start-up, so tests can
-// tell whether a game event made its sound.
+// How many times the bound game's rules have asked for each effect, so tests
+// can tell whether a game event made its sound.
 enum SoundEffect {
     kSoundRexDeath,
     kSoundOsricDeath,
@@ -47,3 +50,7 @@ enum SoundEffect {
     kSoundEffectCount,
 };
 int soundPlayCount(SoundEffect effect);
+
+struct App;
+// Plays what the game's last step asked for.
+void playRequestedSounds(const App* app);

@@ -28,6 +28,8 @@
 #include "resources.h"
 #include "sound.h"
 #include "sprite.h"
+#include "platform/desktop.h"
+#include "state/frame_input.h"
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -49,9 +51,16 @@ constexpr int kFirstWaveDelayMs = 5000;
 
 Uint32 liveTicks() { return clockPinned ? pinnedTicks : SDL_GetTicks(); }
 
-// A replay session records every reading, or answers from its file; in a
-// network match the host's reading for the frame stands in for the live one.
-Uint32 gameTicks() { return replayClock(netClock(liveTicks())); }
+// A step run again from its input answers from that input. Otherwise a replay
+// session records every reading, or answers from its file; in a network match
+// the host's reading for the frame stands in for the live one.
+Uint32 gameTicks() {
+    uint32_t tick = 0;
+    if (scriptedFrameTick(&tick) != ScriptAnswer::Live) return tick;
+    tick = replayClock(netClock(liveTicks()));
+    captureFrameTick(tick);
+    return tick;
+}
 
 void gameSleep(Uint32 ms) {
     if (clockPinned)
@@ -71,11 +80,28 @@ void clockRelease() { clockPinned = false; }
 
 // ---- start-up and new games ------------------------------------------------
 
+// ---- the game being played ----------------------------------------------------
+
+namespace {
+App* bound = nullptr;
+}  // namespace
+
+void bindGame(App* app) {
+    bound = app;
+    pathTables = &app->paths;
+}
+
+App* boundGame() { return bound; }
+
+int gameRand(App* app) { return drawGameRandom(&app->rng); }
+
 void appInit(App* app) {
+    memset(app, 0, sizeof(*app));
     // The seed a replay records, or the recorded one when playing it back.
     // In a network match, the host's seed.
-    srand(replaySeed(netSeed(static_cast<unsigned>(time(nullptr)))));
-    memset(app, 0, sizeof(*app));
+    seedGameRandom(&app->rng, replaySeed(netSeed(static_cast<unsigned>(time(nullptr)))));
+    app->paths.onClosedList = kFirstClosedMarker;
+    bindGame(app);
     soundInit();
     app->mode = kModeMainMenu;
     app->menuSelection = 1;
@@ -96,17 +122,32 @@ static void resetPlayer(Player* p, const char* name) {
     p->screamed = 0;
 }
 
-// ---- the first arena picture, decoded while the menu shows -------------------------
+// ---- the arena pictures ----------------------------------------------------------
 //
-// The game made at start-up is never played before a new game is chosen, so
-// its arena picture (the largest picture there is) is decoded on a helper
-// thread. Play waits for it, and the first new game takes it as its own: it is
-// the same fresh picture that game would decode. Main thread only, apart from
-// the decoding itself.
+// The arena's two pictures are decoded once for the whole run: the colour-coded
+// map every game reads its grids from, and the clean arena picture. Each game
+// starts from the clean picture; the picture shown (mapImage) is it with this
+// game's blood painted on (showArena), so a new game shows no old blood.
+//
+// The clean picture (the largest there is) is first decoded on a helper
+// thread while the menu shows: the game made at start-up is never played
+// before a new game is chosen. Play waits for it. Main thread only, apart
+// from the decoding itself.
 namespace {
 bool arenaInBackground = false;
 std::thread* arenaDecoder = nullptr;  // never destroyed while running: the program may end first
 SDL_Surface* decodedArena = nullptr;
+
+// Opaque and drawn whole every frame: kept in the screen's format.
+void putArenaInPlace(App* app, SDL_Surface* decoded) {
+    app->cleanArena = toDisplayFormat(decoded);
+    app->mapImage = SDL_ConvertSurface(app->cleanArena, app->cleanArena->format, app->cleanArena->flags);
+    if (!app->mapImage) {
+        fprintf(stderr, "vexhollow: cannot make the arena picture: %s\n", SDL_GetError());
+        exit(1);
+    }
+    app->painted = ArenaPainting{};
+}
 }  // namespace
 
 void arenaDecodeInBackground(bool on) { arenaInBackground = on; }
@@ -116,19 +157,12 @@ void waitForArena(App* app) {
     arenaDecoder->join();
     delete arenaDecoder;
     arenaDecoder = nullptr;
-    if (app->mapImage) SDL_FreeSurface(app->mapImage);
-    app->mapImage = toDisplayFormat(decodedArena);  // the screen's format: main thread
+    putArenaInPlace(app, decodedArena);
     decodedArena = nullptr;
 }
 
 void loadMap(App* app) {
-    if (arenaDecoder) {
-        // A first arena picture still untouched: it serves this game.
-        waitForArena(app);
-    } else {
-        // The previous game's picture (and its blood) is not used again.
-        if (app->mapImage) SDL_FreeSurface(app->mapImage);
-        app->mapImage = nullptr;
+    if (!app->cleanArena && !arenaDecoder) {
         if (arenaInBackground) {
             arenaDecoder = new std::thread(
                 [] {
@@ -136,12 +170,12 @@ void loadMap(App* app) {
                     decodedArena = loadEmbeddedImage(map01_png, map01_png_len, "map01_png");
                 });
         } else {
-            // Opaque and drawn whole every frame: kept in the screen's format.
-            app->mapImage = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
+            putArenaInPlace(app, loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
         }
     }
-    if (app->hitMapImage) SDL_FreeSurface(app->hitMapImage);
-    app->hitMapImage = loadEmbeddedImage(map01_hit_png, map01_hit_png_len, "map01_hit_png");
+    if (!app->hitMapImage) app->hitMapImage = loadEmbeddedImage(map01_hit_png, map01_hit_png_len, "map01_hit_png");
+    // The previous game's blood is not this game's.
+    app->blood.total = 0;
     moveInit(app);
 }
 
@@ -155,6 +189,7 @@ void boardInit(App* app) {
 }
 
 void gameInit(App* app) {
+    bindGame(app);
     const int now = static_cast<int>(gameTicks());
     app->currentWave = -1;
     app->waveCount = static_cast<int>(sizeof(kWaveTable) / sizeof(kWaveTable[0]));
@@ -196,8 +231,9 @@ private:
 };
 }  // namespace
 
-static void playFrame(App* app, int frameStart, PhaseTimer& timer) {
-    waitForArena(app);
+// The rules of a frame of play, after the keys: the wave clock, spawning, the
+// zombies, then the rest in the order the frame is drawn.
+static void playRules(App* app, int frameStart, PhaseTimer& timer) {
     // Ticks compare as unsigned so the wave clock survives the counter wrapping.
     if (static_cast<Uint32>(frameStart) > static_cast<Uint32>(app->nextWaveTime))
         setWave(app, app->currentWave + 1);
@@ -205,35 +241,55 @@ static void playFrame(App* app, int frameStart, PhaseTimer& timer) {
     timer.lap(&FramePhases::spawnMs);
     moveEnemies(app);
     timer.lap(&FramePhases::enemiesMs);
-    renderGameplay(app);
-    timer.lap(&FramePhases::drawMs);
+    gameplayRules(app);
+    timer.lap(&FramePhases::rulesMs);
+}
+
+static int step(App* app, const FrameInput* input, PhaseTimer& timer) {
+    bindGame(app);
+    app->sounds.count = 0;
+    beginStepInput(input);
+    const int frameStart = static_cast<int>(gameTicks());
+    movePrepare(app);
+    timer.lap(&FramePhases::gridsMs);
+    bindKeyboard(app);
+    timer.lap(&FramePhases::inputMs);
+    if (inPlay(app)) playRules(app, frameStart, timer);
+    app->view.clock = lastStepReading();
+    endStepInput();
+    return frameStart;
+}
+
+int stepFrame(App* app, const FrameInput* input) {
+    PhaseTimer timer(nullptr);
+    return step(app, input, timer);
+}
+
+void drawFrame(App* app) {
+    if (inPlay(app)) waitForArena(app);
+    // In play the opaque arena picture is copied over the whole screen before
+    // anything else is drawn, so the grey under it would never be seen.
+    if (!(inPlay(app) && arenaCoversScreen(app))) clearScreen(app);
+    if (app->creditsPage != 0) {
+        renderCredits(app);
+    } else if (app->mode == kModeMainMenu || app->mode == kModePausedMenu) {
+        renderMenu(app);
+    } else if (app->mode == kModePlaying) {
+        renderGameplay(app);
+    }
+    netDrawNotice(app);
 }
 
 int runFrame(App* app, FramePhases* phases) {
     if (phases) *phases = FramePhases{};
     PhaseTimer timer(phases);
-    const int frameStart = static_cast<int>(gameTicks());
-    // In play the opaque arena picture is copied over the whole screen before
-    // anything else is drawn, so the grey under it would never be seen.
-    const bool arenaHidesGrey = inPlay(app) && arenaCoversScreen(app);
-    if (!arenaHidesGrey) clearScreen(app);
-    timer.lap(&FramePhases::drawMs);
-    movePrepare(app);
-    timer.lap(&FramePhases::gridsMs);
-    bindKeyboard(app);
-    timer.lap(&FramePhases::inputMs);
-    // A key that left play this frame: nothing has been drawn since, so the
-    // grey comes now instead.
-    if (arenaHidesGrey && !inPlay(app)) clearScreen(app);
-    if (app->creditsPage != 0) {
-        renderCredits(app);
-    } else if (app->mode == kModeMainMenu || app->mode == kModePausedMenu) {
+    screenSettleStep();
+    const int frameStart = step(app, nullptr, timer);
+    // What the frame asked to be heard, once: a frame stepped again is silent.
+    playRequestedSounds(app);
+    if (app->creditsPage == 0 && (app->mode == kModeMainMenu || app->mode == kModePausedMenu))
         playMusic(marlow_low_ogg, marlow_low_ogg_len, -1);
-        renderMenu(app);
-    } else if (app->mode == kModePlaying) {
-        playFrame(app, frameStart, timer);
-    }
-    netDrawNotice(app);
+    drawFrame(app);
     timer.lap(&FramePhases::drawMs);
     SDL_Flip(app->screen);
     timer.lap(&FramePhases::flipMs);

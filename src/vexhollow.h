@@ -3,6 +3,7 @@
 
 #include "app.h"
 #include "platform/options.h"
+#include "state/frame_input.h"
 
 constexpr int kFrameMs = 33;
 
@@ -37,11 +38,20 @@ struct FramePhases {
     double inputMs;    // events, held keys, player moves and charging
     double spawnMs;    // wave step and spawning
     double enemiesMs;  // zombie deaths, planning, walking and bites
+    double rulesMs;    // animations, the projectiles' flight and the life rules
     double drawMs;     // clearing the screen, then the menu, the credits or the frame of play
     double flipMs;
 };
 
-// One whole frame without the pacing delay; returns the frame's start tick.
+// One frame's rules, from live input (kept: capturedStepInput) or, when given,
+// from a frame's input: no drawing, no sound played, no wall clock beyond the
+// input's. Returns the frame's start tick. The sounds it asked for are in
+// app->sounds.
+int stepFrame(App* app, const FrameInput* input = nullptr);
+// Draws the frame the state shows; changes nothing in the state.
+void drawFrame(App* app);
+// One whole frame without the pacing delay: the step from live input, its
+// sounds, the music, drawing and the flip. Returns the frame's start tick.
 int runFrame(App* app, FramePhases* phases = nullptr);
 // Milliseconds left of a 33 ms frame that started at frameStart (never negative).
 int frameDelay(int frameStart, int now);

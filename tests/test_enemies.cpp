@@ -19,9 +19,9 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         // Path slots and bite times outlive a game; start every test from clean ones.
-        std::memset(pathStatus, 0, sizeof(pathStatus));
-        std::memset(pathLength, 0, sizeof(pathLength));
-        std::memset(pathLocation, 0, sizeof(pathLocation));
+        std::memset(pathTables->pathStatus, 0, sizeof(pathTables->pathStatus));
+        std::memset(pathTables->pathLength, 0, sizeof(pathTables->pathLength));
+        std::memset(pathTables->pathLocation, 0, sizeof(pathTables->pathLocation));
         app->player1.lastBittenTime = app->player2.lastBittenTime = app->head.lastBittenTime = 0;
     }
     Enemy& placeZombie(int slot, float x, float y, int variant = 0) {

@@ -74,7 +74,7 @@ TEST_F(Grids, PositionsBeyondAnyIntAreOffTheMap) {
     int walk[kTilesX][kTilesY];
     std::memcpy(solid, app->solidGrid, sizeof(solid));
     std::memcpy(occupant, app->occupantGrid, sizeof(occupant));
-    std::memcpy(walk, walkability, sizeof(walk));
+    std::memcpy(walk, pathTables->walkability, sizeof(walk));
     const Body p1 = app->player1.body;
 
     const float beyond[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 2147483648.0f, -2147483904.0f};

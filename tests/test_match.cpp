@@ -46,11 +46,11 @@ protected:
     // A new game keeps the path slots, bite times and projectiles of the last
     // one; clear them so every match starts from the same state.
     void forgetEarlierGames() {
-        std::memset(pathStatus, 0, sizeof(pathStatus));
-        std::memset(pathLength, 0, sizeof(pathLength));
-        std::memset(pathLocation, 0, sizeof(pathLocation));
-        std::memset(xPath, 0, sizeof(xPath));
-        std::memset(yPath, 0, sizeof(yPath));
+        std::memset(pathTables->pathStatus, 0, sizeof(pathTables->pathStatus));
+        std::memset(pathTables->pathLength, 0, sizeof(pathTables->pathLength));
+        std::memset(pathTables->pathLocation, 0, sizeof(pathTables->pathLocation));
+        std::memset(pathTables->xPath, 0, sizeof(pathTables->xPath));
+        std::memset(pathTables->yPath, 0, sizeof(pathTables->yPath));
         for (Player* p : {&app->player1, &app->player2, &app->head}) {
             p->lastBittenTime = 0;
             Sprite* sheet = p->special.sprite;

@@ -18,7 +18,7 @@ protected:
     static constexpr int kSlot = 42;
 
     void SetUp() override {
-        std::memset(walkability, 0, sizeof(walkability));
+        std::memset(pathTables->walkability, 0, sizeof(pathTables->walkability));
         pathStatus[kSlot] = 0;
         pathLength[kSlot] = 0;
         pathLocation[kSlot] = 0;
@@ -141,9 +141,9 @@ TEST_F(PathFinder, OffTheMapPositionsAreNotSearched) {
 }
 
 TEST_F(PathFinder, MarkersAreClearedOncePastAMillion) {
-    onClosedList = 1000000;  // not yet past: carries on
+    pathTables->onClosedList = 1000000;  // not yet past: carries on
     ASSERT_EQ(find(2, 2, 4, 2), kPathFound);
-    EXPECT_EQ(onClosedList, 1000002);
+    EXPECT_EQ(pathTables->onClosedList, 1000002);
 
     // A stale marker equal to the next closed marker sits on the only way
     // through; clearing must forget it.
@@ -151,7 +151,7 @@ TEST_F(PathFinder, MarkersAreClearedOncePastAMillion) {
     walkability[3][2] = 0;
     whichList[3][2] = 12;
     ASSERT_EQ(find(2, 2, 4, 2), kPathFound);
-    EXPECT_EQ(onClosedList, 12);
+    EXPECT_EQ(pathTables->onClosedList, 12);
     EXPECT_EQ(path(), (Cells{{3, 2}, {4, 2}}));
 }
 

@@ -194,11 +194,11 @@ TEST(PathFinderReference, SameAnswersAsThePlainSearchOnRandomGrids) {
     std::mt19937 rng(12345);
     constexpr int kGrids = 2000, kSearchesPerGrid = 50;  // 100,000 searches
     int found = 0, failed = 0;
-    reference::onClosedList = onClosedList;  // the markers count on from earlier searches
+    reference::onClosedList = pathTables->onClosedList;  // the markers count on from earlier searches
     for (int grid = 0; grid < kGrids; ++grid) {
         randomGrid(rng);
         // Now and then the marker counter is about to wrap.
-        if (grid % 500 == 499) onClosedList = reference::onClosedList = 999990 + static_cast<int>(rng() % 20);
+        if (grid % 500 == 499) pathTables->onClosedList = reference::onClosedList = 999990 + static_cast<int>(rng() % 20);
         for (int s = 0; s < kSearchesPerGrid; ++s) {
             const int id = static_cast<int>(rng() % kPathSlots);
             const int sx = randomPixel(rng, kMapWidth), sy = randomPixel(rng, kMapHeight);
@@ -232,7 +232,7 @@ TEST(PathFinderReference, SameAnswersAsThePlainSearchOnRandomGrids) {
             ASSERT_EQ(pathStatus[id], reference::pathStatus[id]);
             ASSERT_EQ(xPath[id], reference::xPath[id]);
             ASSERT_EQ(yPath[id], reference::yPath[id]);
-            ASSERT_EQ(onClosedList, reference::onClosedList);
+            ASSERT_EQ(pathTables->onClosedList, reference::onClosedList);
             const bool sameCell = sx / 32 == tx / 32 && sy / 32 == ty / 32;
             if (got == kPathFound && !sameCell) {
                 const int pairs = pathLength[id] < kPathBankPairs ? pathLength[id] : kPathBankPairs;

@@ -269,65 +269,11 @@ TEST(ReplayFile, ACutOffFileHoldsItsWholeFramesAndIsNotComplete) {
 
 // ---- recording and playing back in this process ----------------------------------------
 
-// The path finder's tables live beside App and carry over from game to game;
-// a process starts them at zero, so a replay starting in a fresh process
-// sees them as they were when recording. Tests restore them instead.
-struct PathFinderTables {
-    void save() { copy(true); }
-    void restore() { copy(false); }
-
-private:
-    template <typename T>
-    static void one(T& live, T& kept, bool saving) {
-        if (saving)
-            std::memcpy(&kept, &live, sizeof live);
-        else
-            std::memcpy(&live, &kept, sizeof live);
-    }
-    void copy(bool saving) {
-        one(walkability, walkability_, saving);
-        one(whichList, whichList_, saving);
-        one(onClosedList, onClosedList_, saving);
-        one(Gcost, Gcost_, saving);
-        one(parentX, parentX_, saving);
-        one(parentY, parentY_, saving);
-        one(openList, openList_, saving);
-        one(openX, openX_, saving);
-        one(openY, openY_, saving);
-        one(Fcost, Fcost_, saving);
-        one(Hcost, Hcost_, saving);
-        one(pathStatus, pathStatus_, saving);
-        one(pathLength, pathLength_, saving);
-        one(pathLocation, pathLocation_, saving);
-        one(xPath, xPath_, saving);
-        one(yPath, yPath_, saving);
-        one(pathBank, pathBank_, saving);
-    }
-    decltype(walkability) walkability_;
-    decltype(whichList) whichList_;
-    int onClosedList_;
-    decltype(Gcost) Gcost_;
-    decltype(parentX) parentX_;
-    decltype(parentY) parentY_;
-    decltype(openList) openList_;
-    decltype(openX) openX_;
-    decltype(openY) openY_;
-    decltype(Fcost) Fcost_;
-    decltype(Hcost) Hcost_;
-    decltype(pathStatus) pathStatus_;
-    decltype(pathLength) pathLength_;
-    decltype(pathLocation) pathLocation_;
-    decltype(xPath) xPath_;
-    decltype(yPath) yPath_;
-    decltype(pathBank) pathBank_;
-};
-
 class ReplaySession : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
         pristine_ = *app;
-        pathFinder_.save();
     }
     void TearDown() override {
         replayReset();
@@ -337,16 +283,14 @@ protected:
     }
 
     // A new game the way start-up makes one: the seed through the session,
-    // and the same leftovers from before (what gameInit does not reset).
+    // and the same leftovers from before (what gameInit does not reset, the
+    // path finder's tables among them).
     void startGame(unsigned liveSeed) {
-        SDL_Surface* map = app->mapImage;
-        SDL_Surface* hitMap = app->hitMapImage;
+        const ArenaPainting painted = app->painted;
         *app = pristine_;
-        app->mapImage = map;  // the pictures loadMap replaces (and frees)
-        app->hitMapImage = hitMap;
-        pathFinder_.restore();
+        app->painted = painted;  // what the arena picture shows now
         clockPin(200000);
-        srand(replaySeed(liveSeed));
+        seedGameRandom(&app->rng, replaySeed(liveSeed));
         app->mode = kModeMainMenu;
         app->menuSelection = 1;
         app->creditsPage = 0;
@@ -368,7 +312,6 @@ protected:
     }
     static constexpr int kFrames = 400;
     inline static App pristine_;
-    inline static PathFinderTables pathFinder_;
     static Uint32 frameTime(int n) { return 30 + static_cast<Uint32>(n * 7 % 11); }
 
     uint64_t record(const std::string& path) {

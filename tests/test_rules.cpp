@@ -233,8 +233,8 @@ protected:
     static constexpr float centre(int tile) { return tile * 32.0f + 16.0f; }
     void SetUp() override {
         Rules::SetUp();
-        std::memset(pathStatus, 0, sizeof(pathStatus));
-        std::memset(pathLocation, 0, sizeof(pathLocation));
+        std::memset(pathTables->pathStatus, 0, sizeof(pathTables->pathStatus));
+        std::memset(pathTables->pathLocation, 0, sizeof(pathTables->pathLocation));
         app->player1.lastBittenTime = app->player2.lastBittenTime = app->head.lastBittenTime = 0;
         // Row 22 is open from tile 10 to 30.
         putPlayer(app->player1, centre(12), centre(22), 0);

@@ -9,18 +9,13 @@
 
 namespace {
 
-struct PadState {
-    Uint8 hat;       // SDL_HAT_* bits of hat 0
-    int stickX;      // -1, 0 or 1: the left stick beyond the dead zone
-    int stickY;      // -1 up, 1 down
-    Uint32 face;     // one bit per face button held
-    int startButton;
-};
+static_assert(kPadSlots == kMaxPads, "the game state keeps every pad's hold");
 
-PadState pads[kMaxPads];
+// Which button is each pad's Start: how the pads are set up, not game state.
+int startButtons[kMaxPads];
 int padCount = 0;
 
-int vertical(const PadState& p) {
+int vertical(const PadHold& p) {
     const int hat = (p.hat & SDL_HAT_DOWN ? 1 : 0) - (p.hat & SDL_HAT_UP ? 1 : 0);
     return hat != 0 ? hat : p.stickY;
 }
@@ -50,8 +45,8 @@ void menuDirection(App* app, int before, int after) {
 }
 
 void button(App* app, int pad, Player* player, int which, bool down) {
-    PadState& p = pads[pad];
-    if (which == p.startButton) {
+    PadHold& p = app->pads[pad];
+    if (which == startButtons[pad]) {
         // Start is Escape: it pauses a game in play and does nothing in the menus.
         if (down && inPlay(app)) bindGameplayKeys(app, SDLK_ESCAPE);
         return;
@@ -84,17 +79,17 @@ int gamepadPlayer(int pad, int count) {
 
 void setGamepadCount(int count) {
     padCount = count < 0 ? 0 : count > kMaxPads ? kMaxPads : count;
-    memset(pads, 0, sizeof(pads));
-    for (PadState& p : pads) p.startButton = kStartButton;
+    if (App* game = boundGame()) memset(game->pads, 0, sizeof(game->pads));
+    for (int& start : startButtons) start = kStartButton;
 }
 
 int gamepadCount() { return padCount; }
 
 void setGamepadStartButton(int pad, int buttonNumber) {
-    if (pad >= 0 && pad < kMaxPads) pads[pad].startButton = buttonNumber;
+    if (pad >= 0 && pad < kMaxPads) startButtons[pad] = buttonNumber;
 }
 
-int gamepadStartButton(int pad) { return pad >= 0 && pad < kMaxPads ? pads[pad].startButton : kStartButton; }
+int gamepadStartButton(int pad) { return pad >= 0 && pad < kMaxPads ? startButtons[pad] : kStartButton; }
 
 void gamepadInit() {
     int opened = 0;
@@ -111,7 +106,7 @@ void gamepadEvent(App* app, const SDL_Event& event) {
     const int pad = event.jaxis.which;  // `which` sits in the same place in every joystick event
     Player* player = pad < kMaxPads ? playerOfPad(app, pad) : nullptr;
     if (!player) return;
-    PadState& p = pads[pad];
+    PadHold& p = app->pads[pad];
     const int before = vertical(p);
     switch (event.type) {
     case SDL_JOYAXISMOTION:
@@ -131,11 +126,11 @@ void gamepadEvent(App* app, const SDL_Event& event) {
     menuDirection(app, before, vertical(p));
 }
 
-PadHeld gamepadHeld(int player) {
+PadHeld gamepadHeld(const App* app, int player) {
     PadHeld held{};
     for (int i = 0; i < padCount; ++i) {
         if (gamepadPlayer(i, padCount) != player) continue;
-        const PadState& p = pads[i];
+        const PadHold& p = app->pads[i];
         held.up |= (p.hat & SDL_HAT_UP) || p.stickY < 0;
         held.down |= (p.hat & SDL_HAT_DOWN) || p.stickY > 0;
         held.left |= (p.hat & SDL_HAT_LEFT) || p.stickX < 0;

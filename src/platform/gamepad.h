@@ -4,9 +4,9 @@
 // a pad moves the selection and confirms. Which player a pad drives depends
 // only on how many pads there are (gamepadPlayer).
 //
-// What each pad holds is kept in a table that changes only when a joystick
-// event is handled, never by asking the device, so the events alone decide
-// what the pads do.
+// What each pad holds is kept in the game's state (App::pads) and changes only
+// when a joystick event is handled, never by asking the device, so the events
+// alone decide what the pads do.
 #pragma once
 
 #include "app.h"
@@ -29,7 +29,8 @@ int gamepadPlayer(int pad, int padCount);
 // Opens every pad SDL finds (after SDL_Init) and notes how many there are.
 void gamepadInit();
 // The pad count the assignment uses; tests set it without any hardware. Also
-// forgets what every pad held and sets every Start button back to kStartButton.
+// forgets what every pad of the bound game held and sets every Start button
+// back to kStartButton.
 void setGamepadCount(int count);
 int gamepadCount();
 void setGamepadStartButton(int pad, int button);
@@ -46,4 +47,4 @@ struct PadHeld {
     int left;
     int attack;
 };
-PadHeld gamepadHeld(int player);
+PadHeld gamepadHeld(const App* app, int player);

@@ -16,6 +16,16 @@ public:
         }
     }
     void i32(int v) { bytes(&v, sizeof v); }
+    void u64(uint64_t v) { bytes(&v, sizeof v); }
+    // Large tables go a word at a time.
+    template <size_t N>
+    void ints(const int (&a)[N]) {
+        for (int v : a) hash_ = (hash_ ^ static_cast<uint32_t>(v)) * 0x100000001b3ULL;
+    }
+    template <size_t N, size_t M>
+    void ints(const int (&a)[N][M]) {
+        for (const auto& row : a) ints(row);
+    }
     // Bit patterns, so a replay on the same build must match exactly.
     void f32(float v) {
         uint32_t bits;
@@ -104,5 +114,46 @@ uint64_t gameDigest(const App* app) {
     h.i32(app->nextSpawnTime);
     h.i32(app->waveSpawned);
     h.i32(app->waveAlive);
+    return h.value();
+}
+
+uint64_t stateDigest(const App* app) {
+    Hasher h;
+    h.u64(gameDigest(app));
+    for (int32_t v : app->rng.table) h.i32(v);
+    h.i32(app->rng.next);
+    const PathTables& t = app->paths;
+    h.ints(t.walkability);
+    h.ints(t.whichList);
+    h.i32(t.onClosedList);
+    h.ints(t.Gcost);
+    h.ints(t.parentX);
+    h.ints(t.parentY);
+    h.ints(t.openList);
+    h.ints(t.openX);
+    h.ints(t.openY);
+    h.ints(t.Fcost);
+    h.ints(t.Hcost);
+    h.ints(t.pathStatus);
+    h.ints(t.pathLength);
+    h.ints(t.pathLocation);
+    h.ints(t.xPath);
+    h.ints(t.yPath);
+    for (uint64_t sum : t.bankSums) h.u64(sum);
+    for (const PadHold& p : app->pads) {
+        h.i32(p.hat);
+        h.i32(p.stickX);
+        h.i32(p.stickY);
+        h.i32(static_cast<int>(p.face));
+    }
+    h.i32(static_cast<int>(app->blood.total));
+    if (app->blood.total > 0) h.i32(static_cast<int>(app->blood.splats[(app->blood.total - 1) % kBloodSplats].trail));
+    for (const Player* p : {&app->player1, &app->player2}) h.i32(p->screamed);
+    return h.value();
+}
+
+uint64_t pathBanksDigest(const App* app) {
+    Hasher h;
+    for (const auto& bank : app->paths.pathBank) h.u64(pathBankChecksum(bank));
     return h.value();
 }

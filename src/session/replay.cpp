@@ -299,7 +299,10 @@ void replayEndFrame() {
         ++recorder.frames;
         if (recorder.pending.size() >= kFlushBytes || recorder.frames % kFlushFrames == 0) writePending();
     } else if (session == Session::Playing && !player.over) {
-        if (player.nextTick != current.ticks.size() || player.nextEvent != current.events.size()) noteOutOfStep();
+        // Older files also hold the drawing's readings, after the rules' ones.
+        const bool readingsLeftOver = player.nextTick != current.ticks.size() &&
+                                      player.header.formatVersion >= kReplayRulesReadingsVersion;
+        if (readingsLeftOver || player.nextEvent != current.events.size()) noteOutOfStep();
         ++player.played;
         if (player.stopAsked)
             player.over = true;

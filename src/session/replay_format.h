@@ -11,9 +11,9 @@
 //            the twelve bound key codes in force, and (from version 2) the
 //            gamepads: how many were open and each one's Start button, since
 //            which player a pad drives and which button pauses depend on them
-//   frames   one record per frame, in order: every reading of the game clock
-//            the frame made, the events it handled, and the held state of the
-//            twelve bound keys when the frame polled them
+//   frames   one record per frame, in order: the frame's input (every reading
+//            of the game clock its rules made, the events it handled, and the
+//            held state of the twelve bound keys when it polled them)
 //   end      the number of frames and the digest of the final game state
 //            (missing when the recording was cut off)
 //
@@ -30,11 +30,16 @@
 #include <vector>
 
 #include "config.h"
+#include "state/frame_input.h"
 
 constexpr char kReplayMagic[8] = {'V', 'X', 'R', 'E', 'P', 'L', 'A', 'Y'};
-constexpr uint32_t kReplayFormatVersion = 2;
+constexpr uint32_t kReplayFormatVersion = 3;
 // Version 1 files hold no gamepad setup: they play as recorded with no pads.
 constexpr uint32_t kReplayFirstPadsVersion = 2;
+// Before version 3 a frame's readings went on past its rules' with those the
+// drawing made (the heads-up display's); the rules take the leading ones and
+// the rest are not used. From version 3 a frame holds its rules' readings only.
+constexpr uint32_t kReplayRulesReadingsVersion = 3;
 
 // Bounds a decoder enforces, so no claim in a file can make it allocate much.
 constexpr size_t kReplayMaxVersionLength = 32;
@@ -56,40 +61,9 @@ struct ReplayHeader {
     std::array<int, kReplayMaxPads> startButtons{};  // of the first padCount pads
 };
 
-// One handled event, stored generically. The meaning of the fields follows the
-// SDL 1.2 event type:
-//   SDL_KEYDOWN, SDL_KEYUP          value = key code
-//   SDL_QUIT                        nothing
-//   SDL_ACTIVEEVENT                 value = gain, index = state bits
-//   SDL_JOYAXISMOTION               which = pad, index = axis, value = position
-//   SDL_JOYBALLMOTION               which, index = ball, value = x, value2 = y motion
-//   SDL_JOYHATMOTION                which, index = hat, value = hat bits
-//   SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP  which, index = button
-struct ReplayEvent {
-    uint8_t type = 0;
-    uint8_t which = 0;
-    uint8_t index = 0;
-    int32_t value = 0;
-    int32_t value2 = 0;
-    bool operator==(const ReplayEvent& o) const {
-        return type == o.type && which == o.which && index == o.index && value == o.value &&
-               value2 == o.value2;
-    }
-};
-
-// What one frame read from the world.
-struct ReplayFrame {
-    std::vector<uint32_t> ticks;      // every reading of the game clock, in order
-    std::vector<ReplayEvent> events;  // every event handled, in order
-    bool heldRead = false;            // whether the frame polled the held keys
-    uint16_t held = 0;                // then: bit i set when keybind[i] was down
-    void clear() {
-        ticks.clear();
-        events.clear();
-        heldRead = false;
-        held = 0;
-    }
-};
+// A frame's record is the frame's input: the events it handled and what it read.
+using ReplayEvent = FrameEvent;
+using ReplayFrame = FrameInput;
 
 // Whether an SDL event is one the game acts on, and so one a replay keeps;
 // *out receives it. Events from a third or later gamepad are not kept.
