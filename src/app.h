@@ -170,9 +170,10 @@ struct FrameView {
 
 // What the drawing side has painted into the shown arena picture.
 struct ArenaPainting {
-    uint32_t total;  // splats painted
+    uint32_t total;  // splats painted, or kRepaintArena: start again from the clean arena
     uint32_t trail;  // the checksum of the last one painted
 };
+constexpr uint32_t kRepaintArena = 0xFFFFFFFFu;
 
 struct App {
     SDL_Surface* screen;

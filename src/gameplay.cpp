@@ -438,6 +438,9 @@ void noteHeadsUp(App* app, const Player* p) {
     view.charge = p->charge;
 }
 
+
+}  // namespace
+
 // Zombies: a decided game fells them all; otherwise the walkers and biters
 // cycle through their look's frames, a bite ending where the walk begins.
 void animateEnemies(App* app) {
@@ -485,8 +488,6 @@ void animateHead(App* app) {
     b->frame = animationStep(b->frame, 0.3);
     if (b->frame >= sheetFrames(b, app->head.sprite)) b->frame = 0;
 }
-}  // namespace
-
 void gameplayRules(App* app) {
     if (app->winner) app->winner->carrying = 0;
     if (app->head.body.life <= 0) {

@@ -27,5 +27,9 @@ void checkPlayerLife(Player* p, App* app);
 // projectiles' flight among them) and the life rules. They note in app->view
 // what the frame shows of values they change again.
 void gameplayRules(App* app);
+// Its animation steps, one frame each.
+void animateEnemies(App* app);
+void animatePlayer(App* app, Player* p);  // the projectile's flight included
+void animateHead(App* app);
 // Draws the frame of play from the state; changes nothing in it.
 void renderGameplay(const App* app);

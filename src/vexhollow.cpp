@@ -174,8 +174,9 @@ void loadMap(App* app) {
         }
     }
     if (!app->hitMapImage) app->hitMapImage = loadEmbeddedImage(map01_hit_png, map01_hit_png_len, "map01_hit_png");
-    // The previous game's blood is not this game's.
+    // The previous game's blood is not this game's; its picture is not used again.
     app->blood.total = 0;
+    app->painted.total = kRepaintArena;
     moveInit(app);
 }
 

@@ -38,7 +38,7 @@ App* testApp() { return &environment->app; }
 
 void freshGame(App* app, Uint32 now, unsigned seed) {
     clockPin(now);
-    srand(seed);
+    seedGameRandom(&app->rng, seed);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
     }

@@ -36,12 +36,13 @@ protected:
     // Rebuilds who-stands-where, as the start of a frame does.
     void stamp() { movePrepare(app); }
 
-    // Whether exactly n numbers have been drawn since srand(seed).
-    static bool drewSince(unsigned seed, int n) {
-        const int next = rand();
-        srand(seed);
-        for (int i = 0; i < n; ++i) rand();
-        return rand() == next;
+    // Whether exactly n numbers have been drawn from the game's generator
+    // since it was seeded with seed.
+    bool drewSince(unsigned seed, int n) const {
+        GameRandom expected;
+        seedGameRandom(&expected, seed);
+        for (int i = 0; i < n; ++i) drawGameRandom(&expected);
+        return std::memcmp(&expected, &app->rng, sizeof expected) == 0;
     }
 };
 
@@ -102,12 +103,12 @@ TEST_F(Combat, WhipFiresThirtySixRaysAndTheSpecialBurstSixty) {
     Player& p1 = app->player1;
     putPlayer(p1, 400, kRowY, 0);
     stamp();
-    srand(5);
+    seedGameRandom(&app->rng, 5);
     playerAttack(app, &p1);  // one draw picks the whip sound, one per ray
     EXPECT_TRUE(drewSince(5, 1 + 36));
 
     p1.charge = 102;
-    srand(5);
+    seedGameRandom(&app->rng, 5);
     playerAttack(app, &p1);  // the special's own sound is not drawn
     EXPECT_TRUE(drewSince(5, 36));
 
@@ -116,13 +117,13 @@ TEST_F(Combat, WhipFiresThirtySixRaysAndTheSpecialBurstSixty) {
     p1.special.x = 400;
     p1.special.y = kRowY;
     p1.special.sprite = &p1.specialSprite;
-    srand(5);
+    seedGameRandom(&app->rng, 5);
     specialFlightStep(app, &p1);
     EXPECT_TRUE(drewSince(5, 60));
 
     // A down player fires nothing at all.
     p1.body.state = kStateDown;
-    srand(5);
+    seedGameRandom(&app->rng, 5);
     shoot(app, &p1.body, 20, 0, 38.4f);
     EXPECT_TRUE(drewSince(5, 0));
 }
@@ -157,7 +158,7 @@ TEST_F(Combat, ReleasingWhileCarryingOnlyDropsTheIdolAndDownPlayersDoNothing) {
     p1.special.state = kStateWalk;
     app->head.body.state = kStateAttack;
     const int whips = soundPlayCount(kSoundAttack);
-    srand(9);
+    seedGameRandom(&app->rng, 9);
     playerAttack(app, &p1);
     EXPECT_EQ(p1.carrying, 0);
     EXPECT_EQ(app->head.body.state, kStateWalk);

@@ -176,8 +176,12 @@ TEST_F(DesktopTest, F11BoundInKeysIniBelongsToThePlayer) {
 // Setting the mode again may give a screen of another pixel format: every
 // picture is converted to it, and the arena keeps the blood of this game.
 TEST_F(DesktopTest, PicturesAreConvertedToANewScreenFormatKeepingTheirPixels) {
-    SDL_Rect splat = {500, 400, 8, 8};
-    SDL_FillRect(app->mapImage, &splat, SDL_MapRGB(app->mapImage->format, 200, 16, 24));
+    // A splat of this game's blood, painted in.
+    app->blood.splats[0] = BloodSplat{484, 384, 0, 0, 1};
+    app->blood.total = 1;
+    showArena(app);
+    Uint8 bloodR, bloodG, bloodB;
+    readPixel(app->mapImage, 500, 400, &bloodR, &bloodG, &bloodB);
     Sprite* zombies = &app->enemySprite;
     SDL_Surface* sheet = zombies->sheet;
 
@@ -189,10 +193,10 @@ TEST_F(DesktopTest, PicturesAreConvertedToANewScreenFormatKeepingTheirPixels) {
         EXPECT_EQ(app->mapImage->format->BitsPerPixel, bpp);
         EXPECT_EQ(app->sponsorImage->format->BitsPerPixel, bpp);
         Uint8 r, g, b;
-        readPixel(app->mapImage, 503, 403, &r, &g, &b);
-        EXPECT_NEAR(r, 200, 8);
-        EXPECT_NEAR(g, 16, 8);
-        EXPECT_NEAR(b, 24, 8);
+        readPixel(app->mapImage, 500, 400, &r, &g, &b);
+        EXPECT_NEAR(r, bloodR, 8);
+        EXPECT_NEAR(g, bloodG, 8);
+        EXPECT_NEAR(b, bloodB, 8);
         // Pictures with an alpha channel keep it, and their blending.
         for (SDL_Surface* picture : {app->bloodImage, app->heartFull, app->logoImage, app->chargeBarImage}) {
             EXPECT_NE(picture->format->Amask, 0u);
@@ -203,9 +207,9 @@ TEST_F(DesktopTest, PicturesAreConvertedToANewScreenFormatKeepingTheirPixels) {
 
         // And a frame of play shows the splat on the new screen.
         runFrame(app);
-        readPixel(app->screen, 503, 403, &r, &g, &b);
-        EXPECT_NEAR(r, 200, 8);
-        EXPECT_NEAR(g, 16, 8);
+        readPixel(app->screen, 500, 400, &r, &g, &b);
+        EXPECT_NEAR(r, bloodR, 8);
+        EXPECT_NEAR(g, bloodG, 8);
     }
     app->screen = openScreen(startedFull ? ScreenMode::FullScreen : ScreenMode::Windowed);
     refitDisplaySurfaces(app);

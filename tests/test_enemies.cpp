@@ -6,6 +6,7 @@
 #include "aStarLibrary.h"
 #include "gameplay.h"
 #include "movement.h"
+#include "render.h"
 #include "sound.h"
 #include "support.h"
 
@@ -176,10 +177,12 @@ TEST_F(Enemies, DeathTakesTenOrElevenStepsByLookAndLeavesOneSplat) {
     }
 
     // One 32 x 32 stain, centred on where the zombie fell.
+    showArena(app);
     SDL_Surface* before = SDL_ConvertSurface(app->mapImage, app->mapImage->format, app->mapImage->flags);
     Enemy& z = placeZombie(0, 500, 300, 2);
     z.body.life = 0;
     for (int i = 0; i < 20; ++i) moveEnemies(app);
+    showArena(app);  // the blood shows when the arena is drawn
     int changed = 0, outside = 0;
     for (int y = 0; y < app->mapImage->h; ++y)
         for (int x = 0; x < app->mapImage->w; ++x) {

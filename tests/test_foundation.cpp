@@ -5,6 +5,7 @@
 #include "font.h"
 #include "resources.h"
 #include "sound.h"
+#include "render.h"
 #include "support.h"
 #include "vexhollow.h"
 
@@ -117,6 +118,7 @@ TEST_F(GameInitTest, EveryNewGameDecodesAFreshArenaPicture) {
     SDL_Rect r = {0, 0, 32, 32};
     SDL_FillRect(first, &r, SDL_MapRGB(first->format, 255, 0, 255));
     gameInit(app);
+    showArena(app);  // as the first frame of play draws it
     Uint8 red, green, blue;
     readPixel(app->mapImage, 5, 5, &red, &green, &blue);
     EXPECT_FALSE(red == 255 && green == 0 && blue == 255);

@@ -235,7 +235,7 @@ TEST_F(Match, SameSeedReplaysTheSameGame) {
             if (e.active) trace.insert(trace.end(), {e.body.x, e.body.y, e.body.angle, e.body.frame});
         for (const Player* p : {&app->player1, &app->player2})
             trace.insert(trace.end(), {p->body.x, p->body.y, p->body.life, static_cast<float>(p->body.kills)});
-        trace.push_back(static_cast<float>(rand()));
+        trace.push_back(static_cast<float>(gameRand(app)));
         return trace;
     };
     const std::vector<float> first = play();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "font.h"
+#include "gameplay.h"
 #include "render.h"
 #include "resources.h"
 #include "support.h"
@@ -200,18 +201,20 @@ TEST_F(RenderTest, WhipAnimationShowsThirteenFramesThenWalksFromColumnZero) {
     p->charge = 0;
     const int columns[13] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3};
     for (int i = 0; i < 13; ++i) {
+        animatePlayer(app, p);
         renderPlayer(app, p);
         EXPECT_EQ(p->body.state, 1) << "frame " << i;
         EXPECT_EQ(static_cast<int>(p->body.frame), columns[i]) << "frame " << i;
         EXPECT_EQ(decode(app->screen, 254, 254), (CellPixel{columns[i], 1, 0, 0})) << "frame " << i;
     }
+    animatePlayer(app, p);
     renderPlayer(app, p);
     EXPECT_EQ(p->body.state, 0);
     EXPECT_NEAR(p->body.frame, 4.2f, 1e-5);  // the frame keeps its value
     EXPECT_EQ(decode(app->screen, 254, 254), (CellPixel{0, 0, 0, 0})) << "already drawn walking";
 
     // Walking is stepped by the mover, not here.
-    renderPlayer(app, p);
+    animatePlayer(app, p);
     EXPECT_NEAR(p->body.frame, 4.2f, 1e-5);
 }
 
@@ -222,7 +225,7 @@ TEST_F(RenderTest, DownAnimationLoopsAndStaysDown) {
     int wraps = 0;
     float last = 0;
     for (int i = 0; i < 60; ++i) {
-        renderPlayer(app, p);
+        animatePlayer(app, p);
         ASSERT_EQ(p->body.state, 2);
         ASSERT_LT(p->body.frame, 4.0f);
         if (p->body.frame < last) {
@@ -240,7 +243,7 @@ TEST_F(RenderTest, IdolCyclesThroughItsColumnsEveryElevenFrames) {
     std::vector<int> columns;
     std::vector<float> frames;
     for (int i = 0; i < 40; ++i) {
-        renderHead(app);
+        animateHead(app);
         columns.push_back(static_cast<int>(h->frame));
         frames.push_back(h->frame);
     }
@@ -264,7 +267,7 @@ TEST_F(RenderTest, ZombieWalksThroughItsLooksBlockAndWrapsToItsStart) {
         e->body.y = 300;
         int back = 0;
         for (int step = 1; step <= 40 && !back; ++step) {
-            renderEnemies(app);
+            animateEnemies(app);
             ASSERT_GE(e->body.frame, 3 * look);
             ASSERT_LT(e->body.frame, 3 * look + 3);
             if (e->body.frame == 3 * look) back = step;
@@ -299,7 +302,7 @@ TEST_F(RenderTest, ZombieStatesUnderTheAnimationRule) {
     freeSlot->body.state = 1;
     freeSlot->body.frame = 7.3f;
 
-    renderEnemies(app);
+    animateEnemies(app);
     EXPECT_EQ(biting->body.state, 0) << "left its block: back to walking";
     EXPECT_EQ(biting->body.frame, 6.0f);
     EXPECT_EQ(strayed->body.state, 0);
@@ -312,7 +315,7 @@ TEST_F(RenderTest, ZombieStatesUnderTheAnimationRule) {
     // A decided game: everyone falls, and keeps falling without bound.
     app->winner = &app->player1;
     biting->body.frame = 6.0f;
-    for (int i = 0; i < 100; ++i) renderEnemies(app);
+    for (int i = 0; i < 100; ++i) animateEnemies(app);
     EXPECT_EQ(biting->body.state, 2);
     EXPECT_NEAR(biting->body.frame, 36.0f, 0.01);
     EXPECT_EQ(dying->body.state, 2);
@@ -403,6 +406,11 @@ TEST_F(RenderTest, HintsPointAtTheIdolOrAtTheCarriersHomeAndBlink) {
         app->player2.body.state = c.p2State;
         app->head.body.life = c.headLife;
         app->winner = c.winner ? &app->player2 : nullptr;
+        // What the frame's rules note for the hints.
+        app->view.clock = c.clock;
+        app->view.players[0].carrying = app->player1.carrying;
+        app->view.players[1].carrying = app->player2.carrying;
+        app->view.player1Down = c.p1State == 2;
         clear(app->screen);
         renderHints(app);
 
@@ -452,7 +460,7 @@ TEST_F(RenderTest, HeartsForEveryLifeAndTheLowLifeBlink) {
             SCOPED_TRACE(testing::Message() << "life " << c.life << " at " << X);
             Player* p = X == 0 ? &app->player1 : &app->player2;
             p->body.life = c.life;
-            clockPin(100500);  // an odd half-second: the low-life block is shown
+            app->view.clock = 100500;  // an odd half-second: the low-life block is shown
             clear(app->screen);
             renderPlayerLife(app, app->screen, p, X);
             clear(want);
@@ -464,7 +472,7 @@ TEST_F(RenderTest, HeartsForEveryLifeAndTheLowLifeBlink) {
             EXPECT_EQ(differences(app->screen, want), "");
 
             // Even half-seconds hide the whole block at 3.87 and below.
-            clockPin(101000);
+            app->view.clock = 101000;
             clear(app->screen);
             renderPlayerLife(app, app->screen, p, X);
             if (c.life <= 3.87f) clear(want);
@@ -506,7 +514,7 @@ TEST_F(RenderTest, CountdownToTheFirstWave) {
     SDL_Surface* want = expectedCanvas(app->screen);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "clock " << c.clock);
-        clockPin(c.clock);
+        app->view.clock = c.clock;
         clear(app->screen);
         renderSpawnCountdown(app);
         clear(want);

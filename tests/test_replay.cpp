@@ -181,7 +181,7 @@ std::string records(const std::string& raw) {
 std::vector<BadFile> badFiles() {
     const std::string good = encodeSample(sampleFrames());
     std::string newer = good;
-    newer[8] = 3;  // the format version follows the magic
+    newer[8] = static_cast<char>(kReplayFormatVersion + 1);  // the format version follows the magic
     std::string wrongMagic = good;
     wrongMagic[0] = 'X';
     // The version string's length sits after magic and format version.
@@ -286,9 +286,7 @@ protected:
     // and the same leftovers from before (what gameInit does not reset, the
     // path finder's tables among them).
     void startGame(unsigned liveSeed) {
-        const ArenaPainting painted = app->painted;
         *app = pristine_;
-        app->painted = painted;  // what the arena picture shows now
         clockPin(200000);
         seedGameRandom(&app->rng, replaySeed(liveSeed));
         app->mode = kModeMainMenu;

@@ -205,7 +205,7 @@ TEST_F(Rules, FrameOfPlayAppliesTheEndOfGameRules) {
     // The winner's hands are emptied.
     app->winner = &p1;
     p1.carrying = 1;
-    renderGameplay(app);
+    gameplayRules(app);
     EXPECT_EQ(p1.carrying, 0);
 
     // A destroyed idol keeps both players down, every frame, with no recovery
@@ -215,7 +215,7 @@ TEST_F(Rules, FrameOfPlayAppliesTheEndOfGameRules) {
     p1.body.life = 5;
     for (int frame = 0; frame < 5; ++frame) {
         p2.body.state = kStateWalk;
-        renderGameplay(app);
+        gameplayRules(app);
         EXPECT_EQ(p1.body.state, kStateDown);
         EXPECT_EQ(p2.body.state, kStateDown);
         playerChargeSpecialAttack(app, &p1);

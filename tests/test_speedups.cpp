@@ -103,17 +103,23 @@ TEST(BackgroundEffects, AreTheEffectsDecodedInPlace) {
     sound_effects_in_background(true);
     loadSFX();
     sound_effects_in_background(false);
-    const int bites = soundPlayCount(kSoundBite);
+    App* game = boundGame();
+    game->sounds.count = 0;
     playBite();
-    EXPECT_EQ(soundPlayCount(kSoundBite), bites + 1);
+    EXPECT_EQ(game->sounds.count, 1);
+    playRequestedSounds(game);
     EXPECT_NE(bite_ptr, inPlace[2]);
     ASSERT_NE(bite_ptr, nullptr);
     Mix_HaltChannel(-1);
     for (Mix_Chunk* old : inPlace) Mix_FreeChunk(old);
 }
 
-TEST_F(FirstArena, DecodedInTheBackgroundIsTheSamePicture) {
+TEST_F(FirstArena, DecodedInTheBackgroundIsTheSamePictureAndKeptForLaterGames) {
     SDL_Surface* want = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
+    // As at start-up: no arena picture yet.
+    SDL_FreeSurface(app->cleanArena);
+    SDL_FreeSurface(app->mapImage);
+    app->cleanArena = app->mapImage = nullptr;
     arenaDecodeInBackground(true);
     loadMap(app);
     arenaDecodeInBackground(false);
@@ -123,12 +129,13 @@ TEST_F(FirstArena, DecodedInTheBackgroundIsTheSamePicture) {
     EXPECT_TRUE(samePixels(app->mapImage, want));
     EXPECT_EQ(app->mapImage->format->BitsPerPixel, want->format->BitsPerPixel);
 
-    // A new game chosen before any play takes the same picture over.
-    arenaDecodeInBackground(true);
+    // Later games decode nothing: they start from the same clean picture.
+    SDL_Surface* clean = app->cleanArena;
+    SDL_Surface* shown = app->mapImage;
     loadMap(app);
-    arenaDecodeInBackground(false);
-    loadMap(app);
-    ASSERT_NE(app->mapImage, nullptr);
+    showArena(app);
+    EXPECT_EQ(app->cleanArena, clean);
+    EXPECT_EQ(app->mapImage, shown);
     EXPECT_TRUE(samePixels(app->mapImage, want));
     SDL_FreeSurface(want);
 }

@@ -72,7 +72,7 @@ TEST_F(Waves, BatchSizeFollowsTheRowAndTheGenerator) {
             freshGame(app);
             setWave(app, wave);
             const int expected = nextBatch(app->waves[wave], seed);
-            srand(seed);
+            seedGameRandom(&app->rng, seed);
             spawnEnemy(app);
             EXPECT_EQ(app->waveSpawned, expected) << "wave " << wave << " seed " << seed;
             EXPECT_EQ(app->waveAlive, expected);
@@ -114,7 +114,7 @@ TEST_F(Waves, NegativeAliveCountLetsFullBatchesThrough) {
     EXPECT_EQ(app->waveAlive, -1);
 
     const int expected = nextBatch(app->waves[1], 3);
-    srand(3);
+    seedGameRandom(&app->rng, 3);
     clockAdvance(5000);
     spawnEnemy(app);
     EXPECT_EQ(app->waveSpawned, expected);
@@ -158,7 +158,7 @@ TEST_F(Waves, NewZombieStartsWalkingDownFromItsSpawnCellWithItsLook) {
     rand();  // batch size
     const int cell = rand() % app->spawnCellCount;
     const int variant = rand() % 8;
-    srand(11);
+    seedGameRandom(&app->rng, 11);
     spawnEnemy(app);
     const Enemy& e = app->enemies[0];
     EXPECT_EQ(e.active, 1);
@@ -192,7 +192,7 @@ TEST_F(Waves, SpawnPositionIsEightPixelsPastACellCentre) {
     do {
         srand(++seed);
     } while (rand() % app->spawnCellCount != 0);
-    srand(seed);
+    seedGameRandom(&app->rng, seed);
     enemy_spawn_pos(app, &x, &y);
     EXPECT_EQ(x, 56);
     EXPECT_EQ(y, 120);
