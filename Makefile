@@ -5,7 +5,8 @@
 #                     with the goals as ratios to floors measured in the same run; then network
 #                     play: added latency and bandwidth at wave 3
 #   make soak         100,000 frames of random play under AddressSanitizer and UBSan, plus a
-#                     memory check on the optimised build
+#                     memory check on the optimised build, and the same play checked for
+#                     determinism every frame (synctest)
 #   make fuzz         the key-file loader, the replay loader, then the network packet
 #                     decoder, under libFuzzer for FUZZ_SECONDS (600) seconds each
 #                     (make test runs them for FUZZ_SMOKE_SECONDS, 10, so they keep building)
@@ -91,6 +92,8 @@ soak: deps $(ASAN_BUILD)/Makefile $(RELEASE_BUILD)/Makefile
 	$(HEADLESS) $(SANITIZE_ENV) ./$(ASAN_BUILD)/tools/soak $(SOAK_FRAMES)
 	@echo "== soak on the optimised build (resident memory as a player's machine sees it)"
 	$(HEADLESS) ./$(RELEASE_BUILD)/tools/soak $(SOAK_FRAMES)
+	@echo "== the same random play, every frame stepped again from its save (synctest)"
+	$(HEADLESS) SOAK_SYNCTEST=1 ./$(RELEASE_BUILD)/tools/soak $(SOAK_FRAMES)
 
 # ---- performance --------------------------------------------------------------------
 

@@ -25,6 +25,7 @@
 #include "platform/options.h"
 #include "render.h"
 #include "session/replay.h"
+#include "session/synctest.h"
 #include "resources.h"
 #include "sound.h"
 #include "sprite.h"
@@ -407,6 +408,7 @@ int SDL_main(int argc, char** argv) {
     if (startUp(&app, nullptr, &options) != 0) return 1;
     FpsLog fps;
     fpsLogFromEnvironment(&fps);
+    SyncTest* syncTest = options.synctest ? syncTestStart(&app) : nullptr;
     uint32_t frames = 0;
     while (app.mode != kModeQuit && !replayPlaybackOver()) {
         // A replay's frame start is a recorded reading; pacing needs a live one.
@@ -414,7 +416,9 @@ int SDL_main(int argc, char** argv) {
         // A network frame waits for the other player's input first.
         if (!netBeginFrame(&app)) continue;
         const bool lockstep = netActive();
+        if (syncTest) syncTestBeforeFrame(syncTest);
         const int frameStart = runFrame(&app);
+        if (syncTest) syncTestAfterFrame(syncTest);
         netEndFrame(&app);
         saveScreenIfAsked(app.screen, ++frames);
         if (!options.headless) handleDelay(replayPlaying() || lockstep ? paceStart : frameStart);
@@ -428,7 +432,13 @@ int SDL_main(int argc, char** argv) {
     replayFinish(digest);
     netFinish();
     if (options.headless || networked) printf("frames %u digest %016llx\n", frames, static_cast<unsigned long long>(digest));
+    int status = 0;
+    if (syncTest) {
+        printf("synctest: %u frames, %u mismatches\n", syncTestFrames(syncTest), syncTestMismatches(syncTest));
+        if (syncTestMismatches(syncTest) > 0) status = 1;
+        syncTestFinish(syncTest);
+    }
     renderTerminate(&app);
-    endNowOnSdl12Compat(0);
-    return 0;
+    endNowOnSdl12Compat(status);
+    return status;
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The recorded matches in tests/data/replays, played back headless: each must
-# end with the frame count and game-state digest listed in digests.txt.
+# end with the frame count and game-state digest listed in digests.txt, and
+# step alike from its saves every frame (--synctest).
 #
 #   tests/replays.sh GAME DIR            compare (a ctest)
 #   tests/replays.sh GAME DIR --update   rewrite digests.txt from this build
@@ -17,12 +18,18 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1   # playback must not need (or write) keys.ini
 
 play() {   # play FILE: the line the game prints at the end
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 "$GAME" --play "$1" --headless 2>"$WORK/stderr"
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 "$GAME" --play "$1" --headless --synctest \
+        >"$WORK/stdout" 2>"$WORK/stderr"
     status=$?
     if [ "$status" -ne 0 ]; then
-        echo "replays: $(basename "$1"): exit status $status: $(cat "$WORK/stderr")" >&2
+        echo "replays: $(basename "$1"): exit status $status: $(cat "$WORK/stdout" "$WORK/stderr")" >&2
         return 1
     fi
+    grep -q '^synctest: [0-9]* frames, 0 mismatches$' "$WORK/stdout" || {
+        echo "replays: $(basename "$1"): no clean synctest line: $(cat "$WORK/stdout")" >&2
+        return 1
+    }
+    grep '^frames ' "$WORK/stdout"
 }
 
 if [ "$UPDATE" = "--update" ]; then

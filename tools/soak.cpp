@@ -5,6 +5,10 @@
 //
 //   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-asan/tools/soak [frames] [seed]
 //
+// With SOAK_SYNCTEST=1 every frame is also checked for determinism as
+// --synctest checks a replay (saved, stepped again from its save and its
+// input, compared); any mismatch fails the run.
+//
 // Exits non-zero when resident memory after the 100th new game is more than
 // 5 MB above what it was after the first (and the sanitizers abort on any report).
 #include <sys/stat.h>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "config.h"
+#include "session/synctest.h"
 #include "vexhollow.h"
 #include "tool_support.h"
 
@@ -116,7 +121,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "soak: SDL could not start\n");
         return 2;
     }
-    srand(seed);
+    seedGameRandom(&app.rng, seed);
+    SyncTest* syncTest = getenv("SOAK_SYNCTEST") ? syncTestStart(&app) : nullptr;
     Dice dice{seed * 2654435761ULL + 1};
 
     // Every key the game reacts to: both players' twelve and the menu keys.
@@ -221,7 +227,9 @@ int main(int argc, char** argv) {
             ++counts.clockJumps;
         }
 
+        if (syncTest) syncTestBeforeFrame(syncTest);
         runFrame(&app);
+        if (syncTest) syncTestAfterFrame(syncTest);
         clockAdvance(kFrameMs);
 
         // What happened in this frame.
@@ -230,6 +238,7 @@ int main(int argc, char** argv) {
             ++counts.exits;
             app.mode = kModeMainMenu;
             app.menuSelection = 1;
+            if (syncTest) syncTestStateSetFromOutside(syncTest);
         }
         if (app.mode == kModePausedMenu && lastMode == kModePlaying) ++counts.pauses;
         if (app.mode == kModeMainMenu && lastMode == kModePlaying) ++counts.backToMenu;
@@ -279,10 +288,16 @@ int main(int argc, char** argv) {
     printf("  long games %d, decided games %d, clock jumps %d, highest wave %d, most zombies out at once %d\n",
            counts.longGames, counts.decidedGames, counts.clockJumps, counts.maxWave, counts.maxActive);
     printf("  resident memory now %.1f MB\n", residentMb());
+    bool inStep = true;
+    if (syncTest) {
+        printf("synctest: %u frames, %u mismatches\n", syncTestFrames(syncTest), syncTestMismatches(syncTest));
+        inStep = syncTestMismatches(syncTest) == 0;
+        syncTestFinish(syncTest);
+    }
     if (heapFirst >= 0) printf("  live heap now %.1f MB\n", liveHeapMb());
     if (counts.newGames < kGamesCompared) {
         printf("  memory check: only %d new games, %d needed\n", counts.newGames, kGamesCompared);
-        return 0;
+        return inStep ? 0 : 1;
     }
     const double rssGrowth = rssHundredth - rssFirst;
     printf("  resident memory after new game 1: %.1f MB, after new game %d: %.1f MB (%+.2f MB)\n", rssFirst,
@@ -299,5 +314,5 @@ int main(int argc, char** argv) {
     ok = rssGrowth <= kAllowedGrowthMb;
 #endif
     printf("  memory check: %s (allowed growth %.0f MB)\n", ok ? "ok" : "FAILED", kAllowedGrowthMb);
-    return ok ? 0 : 1;
+    return ok && inStep ? 0 : 1;
 }

@@ -61,6 +61,8 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
             version = true;
         } else if (isOneOf(arg, nullptr, "--headless")) {
             options->headless = true;
+        } else if (isOneOf(arg, nullptr, "--synctest")) {
+            options->synctest = true;
         } else if (isOneOf(arg, nullptr, "--host")) {
             if (options->host) {
                 *error = "--host given twice";
@@ -102,6 +104,10 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
         *error = "--headless only goes with --play FILE";
         return OptionsVerdict::BadCommandLine;
     }
+    if (options->synctest && (options->playPath.empty() || !options->headless)) {
+        *error = "--synctest only goes with --play FILE --headless";
+        return OptionsVerdict::BadCommandLine;
+    }
     if (!options->recordPath.empty() && !options->playPath.empty()) {
         *error = "--record and --play cannot be used together";
         return OptionsVerdict::BadCommandLine;
@@ -132,6 +138,8 @@ std::string usageText(const char* programName) {
         "      --play FILE    play a recorded replay back\n"
         "      --headless     with --play: no window or sound; print the frame count\n"
         "                     and a digest of the final game state\n"
+        "      --synctest     with --play FILE --headless: check every frame that the\n"
+        "                     game steps alike from a saved state; exit 1 if not\n"
         "      --host [PORT]  host a network match and play player 1; waits for the\n"
         "                     other player on UDP port PORT (default 24680)\n"
         "      --join HOST[:PORT]  join the match hosted on HOST and play player 2\n"

@@ -15,6 +15,7 @@ struct Options {
     std::string recordPath;     // empty: not recording
     std::string playPath;       // empty: not playing a replay back
     bool headless = false;      // with playPath: no window, no sound, as fast as possible
+    bool synctest = false;      // with playPath and headless: check determinism every frame
     bool host = false;          // network play: wait for a player to join, play player 1
     std::string joinHost;       // network play: join this host as player 2 (empty: not joining)
     uint16_t port = 0;          // the port to listen on or to join (0 with --host: any free one)
