@@ -10,7 +10,9 @@
 
 #include <SDL/SDL_image.h>
 
+#include "ai/computer.h"
 #include "platform/compat.h"
+#include "session/computer_match.h"
 #include "config.h"
 #include "session/digest.h"
 #include "font.h"
@@ -71,10 +73,17 @@ void clockRelease() { clockPinned = false; }
 
 // ---- start-up and new games ------------------------------------------------
 
+namespace {
+bool seedChosen = false;  // --seed
+unsigned chosenSeed = 0;
+unsigned matchSeed = 0;
+}  // namespace
+
 void appInit(App* app) {
     // The seed a replay records, or the recorded one when playing it back.
-    // In a network match, the host's seed.
-    srand(replaySeed(netSeed(static_cast<unsigned>(time(nullptr)))));
+    // In a network match, the host's seed. --seed chooses it.
+    matchSeed = replaySeed(netSeed(seedChosen ? chosenSeed : static_cast<unsigned>(time(nullptr))));
+    srand(matchSeed);
     memset(app, 0, sizeof(*app));
     soundInit();
     app->mode = kModeMainMenu;
@@ -220,6 +229,7 @@ int runFrame(App* app, FramePhases* phases) {
     timer.lap(&FramePhases::drawMs);
     movePrepare(app);
     timer.lap(&FramePhases::gridsMs);
+    computerFrame(app);  // the computer's pad input goes in front of the frame's events
     bindKeyboard(app);
     timer.lap(&FramePhases::inputMs);
     // A key that left play this frame: nothing has been drawn since, so the
@@ -266,6 +276,8 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     applyCompatHints();  // before SDL reads its environment
     if (options->mute) muteSound();
     auto phase = SteadyClock::now();
+    seedChosen = options->seedGiven;
+    chosenSeed = options->seed;
     appInit(app);
     times->audioMs = msSince(phase);
     phase = SteadyClock::now();
@@ -282,9 +294,11 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     times->gameInitMs = msSince(phase);
     phase = SteadyClock::now();
     // A replay plays with the keys it was recorded with and leaves keys.ini alone.
+    // A headless match with the computer plays with the built-in keys: it
+    // reads no keys.ini, and writes none.
     if (replayPlaying())
         replayApplyBindings();
-    else
+    else if (!options->headless)
         conf_keys_load("keys.ini");
     netApplyBindings();
     times->keysMs = msSince(phase);
@@ -299,6 +313,8 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     times->fontsMs = msSince(phase);
     if (SDL_Init(SDL_INIT_EVERYTHING) < 0) return 1;
     gamepadInit();
+    // Seated before a replay's pads are set up, which seat the recorded ones.
+    if (options->computer[0].on || options->computer[1].on) computerStart(options->computer, matchSeed);
     replayApplyGamepads();  // a replay drives the pads it was recorded with
     netAfterStartUp(app);
     return 0;
@@ -325,6 +341,14 @@ int SDL_main(int argc, char** argv) {
     Options options;
     const int answered = answerCommandLine(argc, argv, &options);
     if (answered >= 0) return answered;
+    const bool computerMatch = options.headless && options.playPath.empty();
+    if (computerMatch) {
+        // Before SDL starts: no window and no sound device; a pinned clock
+        // makes the seed the whole match.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        clockPin(1000);
+    }
     if (!options.playPath.empty()) {
         std::string error;
         if (!replayPlayStart(options.playPath.c_str(), &error)) {
@@ -348,6 +372,17 @@ int SDL_main(int argc, char** argv) {
     // lives in static storage; it is still this function's for the whole run.
     static App app;
     if (startUp(&app, nullptr, &options) != 0) return 1;
+    if (computerMatch) {
+        const MatchOutcome outcome =
+            playComputerMatch(&app, options.frames ? options.frames : kComputerMatchFrames);
+        soundEffectsFinish();
+        waitForArena(&app);
+        replayFinish(outcome.digest);
+        printf("%s\n", describeMatch(outcome).c_str());
+        renderTerminate(&app);
+        endNowOnSdl12Compat(0);
+        return 0;
+    }
     FpsLog fps;
     fpsLogFromEnvironment(&fps);
     uint32_t frames = 0;

@@ -19,6 +19,7 @@ struct PadState {
 
 PadState pads[kMaxPads];
 int padCount = 0;
+int computerSeatBits = 0;
 
 int vertical(const PadState& p) {
     const int hat = (p.hat & SDL_HAT_DOWN ? 1 : 0) - (p.hat & SDL_HAT_UP ? 1 : 0);
@@ -77,10 +78,23 @@ bool isXbox(const char* name) {
 }  // namespace
 
 int gamepadPlayer(int pad, int count) {
+    if (pad >= kComputerPad && pad < kComputerPad + 2) {
+        const int seat = pad - kComputerPad + 1;
+        return (computerSeatBits >> (seat - 1)) & 1 ? seat : 0;
+    }
     if (pad < 0 || pad >= count) return 0;
-    if (count == 1) return 2;
-    return pad < 2 ? pad + 1 : 0;
+    if (computerSeatBits == 0) {
+        if (count == 1) return 2;
+        return pad < 2 ? pad + 1 : 0;
+    }
+    // One seat (or none) is left to people: the first pad drives it.
+    if (pad != 0 || computerSeatBits == 3) return 0;
+    return computerSeatBits == 1 ? 2 : 1;
 }
+
+void setComputerSeats(int seats) { computerSeatBits = seats & 3; }
+
+int computerSeats() { return computerSeatBits; }
 
 void setGamepadCount(int count) {
     padCount = count < 0 ? 0 : count > kMaxPads ? kMaxPads : count;
@@ -99,7 +113,7 @@ int gamepadStartButton(int pad) { return pad >= 0 && pad < kMaxPads ? pads[pad].
 void gamepadInit() {
     int opened = 0;
     const int found = SDL_NumJoysticks();
-    for (int i = 0; i < found && opened < kMaxPads; ++i)
+    for (int i = 0; i < found && opened < kRealPads; ++i)
         if (SDL_JoystickOpen(i)) opened = i + 1;
     setGamepadCount(opened);
     for (int i = 0; i < opened; ++i)
@@ -133,7 +147,7 @@ void gamepadEvent(App* app, const SDL_Event& event) {
 
 PadHeld gamepadHeld(int player) {
     PadHeld held{};
-    for (int i = 0; i < padCount; ++i) {
+    for (int i = 0; i < kMaxPads; ++i) {
         if (gamepadPlayer(i, padCount) != player) continue;
         const PadState& p = pads[i];
         held.up |= (p.hat & SDL_HAT_UP) || p.stickY < 0;
