@@ -23,6 +23,7 @@ constexpr int kSafeHoldFrames = 33;    // let go after this many frames, a relea
 constexpr float kPickUpReach = 31.0f;
 constexpr float kHomeReach = 14.0f;
 constexpr float kCarryOffset = 16.0f;
+constexpr float kHarryNearHome = 200.0f;
 
 // A small generator of the computer's own (the rules' generator is never touched).
 struct Rng {
@@ -53,9 +54,9 @@ constexpr SkillTraits kTraits[3] = {
     // easy: slow, wasteful, carries on regardless
     {7, 10, 55, 6, 0, 0.0f, 0, 90.0f},
     // normal
-    {3, 5, 85, 2, 3, 56.0f, 30, 130.0f},
+    {4, 6, 75, 3, 3, 40.0f, 30, 130.0f},
     // hard: quick, sure, drops the idol to fight and walks round crowds
-    {1, 3, 100, 0, 1, 60.0f, 80, 170.0f},
+    {1, 3, 100, 0, 2, 44.0f, 80, 170.0f},
 };
 
 struct Zombie {
@@ -418,7 +419,13 @@ Choice decide(ComputerMind* m, const App* app) {
     lookAtZombies(m, app, me.x, me.y, 200.0f);
     if (self->carrying) return carryHome(m, app, me, self);
     const bool friendCarries = other->carrying && otherIsFriend(m);
-    if (other->carrying && !friendCarries) return harry(m, app, me, other);
+    // A rival lets the other carry, and chases it only near its home: the
+    // idol comes closer to be taken, and a carrier harried from the start
+    // drops it at once, which wins nobody anything.
+    if (other->carrying && !friendCarries &&
+        distance(other->body.x, other->body.y, static_cast<float>(other->homeX), static_cast<float>(other->homeY)) <
+            kHarryNearHome)
+        return harry(m, app, me, other);
     if (m->cfg.role == ComputerRole::Partner || friendCarries) {
         // A partner takes the idol home itself only when its partner cannot:
         // down, or standing idle for half a minute.
