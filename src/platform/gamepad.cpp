@@ -92,7 +92,15 @@ int gamepadPlayer(int pad, int count) {
     return computerSeatBits == 1 ? 2 : 1;
 }
 
-void setComputerSeats(int seats) { computerSeatBits = seats & 3; }
+void setComputerSeats(int seats) {
+    computerSeatBits = seats & 3;
+    // A new seating starts with the computer's pads let go.
+    for (int i = kComputerPad; i < kMaxPads; ++i) {
+        const int start = pads[i].startButton;
+        pads[i] = PadState{};
+        pads[i].startButton = start;
+    }
+}
 
 int computerSeats() { return computerSeatBits; }
 
