@@ -230,6 +230,7 @@ int runFrame(App* app, FramePhases* phases) {
     movePrepare(app);
     timer.lap(&FramePhases::gridsMs);
     computerFrame(app);  // the computer's pad input goes in front of the frame's events
+    timer.lap(&FramePhases::thinkMs);
     bindKeyboard(app);
     timer.lap(&FramePhases::inputMs);
     // A key that left play this frame: nothing has been drawn since, so the

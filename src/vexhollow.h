@@ -34,6 +34,7 @@ void boardInit(App* app);
 // Where the time of one frame went, in milliseconds (for the benchmarks).
 struct FramePhases {
     double gridsMs;    // per-frame grids and scent diffusion
+    double thinkMs;    // the computer players' thinking
     double inputMs;    // events, held keys, player moves and charging
     double spawnMs;    // wave step and spawning
     double enemiesMs;  // zombie deaths, planning, walking and bites
