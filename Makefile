@@ -10,6 +10,8 @@
 #   make fuzz         the key-file loader, the replay loader, then the network packet
 #                     decoder, under libFuzzer for FUZZ_SECONDS (600) seconds each
 #                     (make test runs them for FUZZ_SMOKE_SECONDS, 10, so they keep building)
+#   make league       the computer players' league: LEAGUE_MATCHES (20) seeded matches per pairing,
+#                     two at a time, one row per pairing (wins, draws, undecided, kills, downs)
 #   make replay-digests  re-record the expected digests of the recorded matches in
 #                     tests/data/replays (only after a change meant to alter the rules)
 #   make screenshots  pictures of the menus and of play into screenshots/
@@ -41,7 +43,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
 .PHONY: all deps build run test clean clean-all bench soak soak-short unit-sanitized fuzz screenshots \
-        install uninstall deb replay-digests
+        install uninstall deb replay-digests league
 
 all: build
 
@@ -102,6 +104,14 @@ bench: deps $(RELEASE_BUILD)/Makefile
 	$(HEADLESS) $(ONE_CORE) ./$(RELEASE_BUILD)/tools/bench_game
 	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 30
 	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 30 ./$(RELEASE_BUILD)/tools/net_relay 15 40
+
+# ---- the computer players' league ------------------------------------------------------
+
+LEAGUE_MATCHES ?= 20
+
+league: deps $(RELEASE_BUILD)/Makefile
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vexhollow league
+	LEAGUE_MATCHES=$(LEAGUE_MATCHES) ./$(RELEASE_BUILD)/tools/league ./$(RELEASE_BUILD)/vexhollow
 
 # ---- fuzzing the key file, the replay loader and the packets (clang and libFuzzer, its own build) -----
 

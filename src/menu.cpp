@@ -1,5 +1,9 @@
 #include "menu.h"
 
+#include <string>
+
+#include "ai/computer.h"
+
 #include "config.h"
 #include "font.h"
 #include "vexhollow.h"
@@ -110,7 +114,12 @@ void renderMenu(App* app) {
     SDL_Surface* screen = app->screen;
     fillBackground(screen);
     blitPictureAt(app->menuPicture, screen, 600, 450);
-    text_write_raw(screen, 380, 720, "keys are set in keys.ini", black, 20);
+    // Who plays when the computer holds a seat; with two people, where the keys are set.
+    const std::string computerLine = computerFooterLine(computerSeatsInUse());
+    if (computerLine.empty())
+        text_write_raw(screen, 380, 720, "keys are set in keys.ini", black, 20);
+    else
+        text_write_raw(screen, computerFooterX(computerLine), 720, computerLine.c_str(), black, 20);
     if (app->logoImage) {
         SDL_Rect at = {450, 650, 0, 0};
         SDL_BlitSurface(app->logoImage, nullptr, screen, &at);

@@ -10,7 +10,9 @@
 
 #include <SDL/SDL_image.h>
 
+#include "ai/computer.h"
 #include "platform/compat.h"
+#include "session/computer_match.h"
 #include "config.h"
 #include "session/digest.h"
 #include "font.h"
@@ -85,6 +87,9 @@ void clockRelease() { clockPinned = false; }
 
 namespace {
 App* bound = nullptr;
+bool seedChosen = false;  // --seed
+unsigned chosenSeed = 0;
+unsigned matchSeed = 0;
 }  // namespace
 
 void bindGame(App* app) {
@@ -99,8 +104,9 @@ int gameRand(App* app) { return drawGameRandom(&app->rng); }
 void appInit(App* app) {
     memset(app, 0, sizeof(*app));
     // The seed a replay records, or the recorded one when playing it back.
-    // In a network match, the host's seed.
-    seedGameRandom(&app->rng, replaySeed(netSeed(static_cast<unsigned>(time(nullptr)))));
+    // In a network match, the host's seed. --seed chooses it.
+    matchSeed = replaySeed(netSeed(seedChosen ? chosenSeed : static_cast<unsigned>(time(nullptr))));
+    seedGameRandom(&app->rng, matchSeed);
     app->paths.onClosedList = kFirstClosedMarker;
     bindGame(app);
     soundInit();
@@ -286,6 +292,10 @@ int runFrame(App* app, FramePhases* phases) {
     if (phases) *phases = FramePhases{};
     PhaseTimer timer(phases);
     screenSettleStep();
+    // The computer's pad input for this frame goes in front of its events; it
+    // reads the state as the last frame left it, like a player looking at the screen.
+    computerFrame(app);
+    timer.lap(&FramePhases::thinkMs);
     const int frameStart = step(app, nullptr, timer);
     // What the frame asked to be heard, once: a frame stepped again is silent.
     playRequestedSounds(app);
@@ -295,6 +305,13 @@ int runFrame(App* app, FramePhases* phases) {
     timer.lap(&FramePhases::drawMs);
     SDL_Flip(app->screen);
     timer.lap(&FramePhases::flipMs);
+    replayEndFrame();
+    return frameStart;
+}
+
+int runFrameUnseen(App* app) {
+    computerFrame(app);
+    const int frameStart = stepFrame(app);
     replayEndFrame();
     return frameStart;
 }
@@ -324,6 +341,8 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     applyCompatHints();  // before SDL reads its environment
     if (options->mute) muteSound();
     auto phase = SteadyClock::now();
+    seedChosen = options->seedGiven;
+    chosenSeed = options->seed;
     appInit(app);
     times->audioMs = msSince(phase);
     phase = SteadyClock::now();
@@ -340,9 +359,11 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     times->gameInitMs = msSince(phase);
     phase = SteadyClock::now();
     // A replay plays with the keys it was recorded with and leaves keys.ini alone.
+    // A headless match with the computer plays with the built-in keys: it
+    // reads no keys.ini, and writes none.
     if (replayPlaying())
         replayApplyBindings();
-    else
+    else if (!options->headless)
         conf_keys_load("keys.ini");
     netApplyBindings();
     times->keysMs = msSince(phase);
@@ -357,6 +378,8 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     times->fontsMs = msSince(phase);
     if (SDL_Init(SDL_INIT_EVERYTHING) < 0) return 1;
     gamepadInit();
+    // Seated before a replay's pads are set up, which seat the recorded ones.
+    if (options->computer[0].on || options->computer[1].on) computerStart(options->computer, matchSeed);
     replayApplyGamepads();  // a replay drives the pads it was recorded with
     netAfterStartUp(app);
     return 0;
@@ -383,6 +406,14 @@ int SDL_main(int argc, char** argv) {
     Options options;
     const int answered = answerCommandLine(argc, argv, &options);
     if (answered >= 0) return answered;
+    const bool computerMatch = options.headless && options.playPath.empty();
+    if (computerMatch) {
+        // Before SDL starts: no window and no sound device; a pinned clock
+        // makes the seed the whole match.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        clockPin(1000);
+    }
     if (!options.playPath.empty()) {
         std::string error;
         if (!replayPlayStart(options.playPath.c_str(), &error)) {
@@ -406,6 +437,17 @@ int SDL_main(int argc, char** argv) {
     // lives in static storage; it is still this function's for the whole run.
     static App app;
     if (startUp(&app, nullptr, &options) != 0) return 1;
+    if (computerMatch) {
+        const MatchOutcome outcome =
+            playComputerMatch(&app, options.frames ? options.frames : kComputerMatchFrames);
+        soundEffectsFinish();
+        waitForArena(&app);
+        replayFinish(outcome.digest);
+        printf("%s\n", describeMatch(outcome).c_str());
+        renderTerminate(&app);
+        endNowOnSdl12Compat(0);
+        return 0;
+    }
     FpsLog fps;
     fpsLogFromEnvironment(&fps);
     SyncTest* syncTest = options.synctest ? syncTestStart(&app) : nullptr;

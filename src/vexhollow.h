@@ -35,6 +35,7 @@ void boardInit(App* app);
 // Where the time of one frame went, in milliseconds (for the benchmarks).
 struct FramePhases {
     double gridsMs;    // per-frame grids and scent diffusion
+    double thinkMs;    // the computer players' thinking
     double inputMs;    // events, held keys, player moves and charging
     double spawnMs;    // wave step and spawning
     double enemiesMs;  // zombie deaths, planning, walking and bites
@@ -53,6 +54,9 @@ void drawFrame(App* app);
 // One whole frame without the pacing delay: the step from live input, its
 // sounds, the music, drawing and the flip. Returns the frame's start tick.
 int runFrame(App* app, FramePhases* phases = nullptr);
+// A frame nobody watches (a headless match): the computer's input, the step
+// and its recording; nothing drawn or heard.
+int runFrameUnseen(App* app);
 // Milliseconds left of a 33 ms frame that started at frameStart (never negative).
 int frameDelay(int frameStart, int now);
 void handleDelay(int frameStart);

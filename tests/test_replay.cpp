@@ -38,6 +38,7 @@ ReplayHeader sampleHeader() {
     for (int i = 0; i < kKeyCount; ++i) h.keys[i] = keybindDefaults[i];
     h.padCount = 2;
     h.startButtons = {kXboxStartButton, kStartButton};
+    h.computerSeats = 2;
     return h;
 }
 
@@ -97,6 +98,7 @@ TEST(ReplayFormat, HeaderAndFramesDecodeToWhatWasEncoded) {
     EXPECT_EQ(h.padCount, 2);
     EXPECT_EQ(h.startButtons[0], kXboxStartButton);
     EXPECT_EQ(h.startButtons[1], kStartButton);
+    EXPECT_EQ(h.computerSeats, 2);
     at += used;
     ReplayRecordDecoder decoder;
     for (const ReplayFrame& want : frames) {
@@ -136,6 +138,30 @@ TEST(ReplayFormat, AVersionOneHeaderReadsAsNoGamepads) {
     EXPECT_EQ(used, bytes.size());
     EXPECT_EQ(h.formatVersion, 1u);
     EXPECT_EQ(h.padCount, 0);
+}
+
+// The computer's seats came with version 3: older files had people only, and
+// the computer's pads (6 and 7) are kept like the first two real ones.
+TEST(ReplayFormat, ComputerSeatsAndPadsAreKeptFromVersionThree) {
+    ReplayHeader v2 = sampleHeader();
+    v2.formatVersion = 2;
+    std::string bytes;
+    encodeReplayHeader(v2, &bytes);
+    size_t used = 0;
+    ReplayHeader h;
+    std::string error;
+    ASSERT_EQ(decodeReplayHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &used, &h, &error),
+              ReplayDecode::Ok)
+        << error;
+    EXPECT_EQ(used, bytes.size());
+    EXPECT_EQ(h.computerSeats, 0);
+    for (int pad : {0, 1, 2, 5, 6, 7, 8}) {
+        SDL_Event e{};
+        e.type = SDL_JOYBUTTONDOWN;
+        e.jbutton.which = static_cast<Uint8>(pad);
+        ReplayEvent kept;
+        EXPECT_EQ(replayEventFromSdl(e, &kept), pad < 2 || pad == 6 || pad == 7) << "pad " << pad;
+    }
 }
 
 TEST(ReplayFormat, SdlEventsSurviveTheTripThroughTheFileAndOthersAreNotKept) {
@@ -197,9 +223,9 @@ std::vector<BadFile> badFiles() {
     std::string heldTooWide = records(std::string("\x05\x00\x80\x40", 4));                  // bit 13
     std::string overlong = records(std::string("\x01\x80\x80\x80\x80\x80\x01", 7));
     std::string unknownTag = records(std::string("\x42", 1));
-    // The pad count ends a header with no pads.
+    // With no pads, the pad count comes just before the computer's seats, which end the header.
     std::string threePads = withHeaderField([](ReplayHeader* h) { h->padCount = 0; });
-    threePads.back() = 3;
+    threePads[threePads.size() - 2] = 3;
     std::string tooFewFrames = encodeSample(sampleFrames(), false);
     encodeReplayEnd(7, 0, &tooFewFrames);
     return {
@@ -214,6 +240,7 @@ std::vector<BadFile> badFiles() {
         {"header key beyond SDL's codes", withHeaderField([](ReplayHeader* h) { h->keys[3] = 400; }), "no key has"},
         {"header key no keyboard has", withHeaderField([](ReplayHeader* h) { h->keys[7] = 1; }), "no key has"},
         {"three gamepads", threePads, "claims 3 gamepads"},
+        {"a third computer seat", withHeaderField([](ReplayHeader* h) { h->computerSeats = 4; }), "computer seats 4"},
         {"Start on a face button", withHeaderField([](ReplayHeader* h) { h->startButtons[1] = 2; }), "Start button 2"},
         {"Start beyond a byte", withHeaderField([](ReplayHeader* h) { h->startButtons[0] = 4000; }),
          "Start button 4000"},

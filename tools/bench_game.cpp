@@ -34,6 +34,7 @@
 #include "resources.h"
 #include "sound.h"
 #include "sprite.h"
+#include "ai/computer.h"
 #include "vexhollow.h"
 #include "tool_support.h"
 
@@ -284,6 +285,35 @@ int main(int argc, char** argv) {
         clockAdvance(kFrameMs);
     }
 
+    // ---- the computer players' thinking, in the same scene -------------------------
+    // Both seats hard, a rival and its partner, each thinking every frame.
+    const ComputerSeat thinkers[2] = {{true, ComputerRole::Rival, ComputerSkill::Hard},
+                                      {true, ComputerRole::Partner, ComputerSkill::Hard}};
+    computerStart(thinkers, 1);
+    std::vector<double> thinkFloors, thinking;
+    for (int f = 0; f < kWarmUpFrames + frames; ++f) {
+        for (int i = 0; i < kWorstZombies; ++i) {
+            Enemy& e = app.enemies[i];
+            if (!e.active) placeZombie(&app, &e, open);
+            e.lastPlanTime = static_cast<int>(now) - 1000;
+        }
+        app.winner = nullptr;
+        app.head.body.life = 30.0f;
+        keepPlayerUp(&app.player1);
+        keepPlayerUp(&app.player2);
+        app.nextWaveTime = static_cast<int>(now) + 100000;
+        const double floorMs = arenaCopyMs(&app);
+        FramePhases phases{};
+        runFrame(&app, &phases);
+        if (f >= kWarmUpFrames) {
+            thinkFloors.push_back(floorMs);
+            thinking.push_back(phases.thinkMs);
+        }
+        now += kFrameMs;
+        clockAdvance(kFrameMs);
+    }
+    computerStop();
+
     // ---- memory over 100 new games ------------------------------------------------
     double rssFirstGame = -1, rssHundredthGame = -1;
     for (int game = 1; game <= 100; ++game) {
@@ -352,6 +382,15 @@ int main(int argc, char** argv) {
     printf("%-52s %10.0f\n", "  projectile in the air (% of frames)", 100.0 * flying / n);
     printf("%-52s %10ld\n", "  zombies killed and put back", refilled);
     printf("%-52s %10.1f %10s   < 120 MB  %s\n", "peak resident memory (MB)", peakMb, "", verdict(peakMb < 120));
+    {
+        const double floor2 = percentile(thinkFloors, 0.5);
+        const double thinkMedian = percentile(thinking, 0.5), thinkP99 = percentile(thinking, 0.99);
+        printf("%-52s %10.3f %10.3f\n", "computer players thinking, both seats hard (ms)", thinkMedian, thinkP99);
+        printf("%-52s %10.2f %10s   <= 2 x  %s\n", "  median, ratio to the frame floor", thinkMedian / floor2, "",
+               verdict(thinkMedian / floor2 <= 2.0));
+        printf("%-52s %10s %9.1f%%   <= 15 %%  %s\n", "  p99, share of the 33 ms frame", "", 100.0 * thinkP99 / kFrameMs,
+               verdict(thinkP99 <= 0.15 * kFrameMs));
+    }
     printf("%-52s %10.1f\n", "resident memory after new game 1 (MB)", rssFirstGame);
     printf("%-52s %10.1f\n", "resident memory after new game 100 (MB)", rssHundredthGame);
     printf("%-52s %+10.2f %10s   <= 5 MB  %s\n", "  growth", growthMb, "", verdict(growthMb <= 5.0));

@@ -14,6 +14,7 @@ static_assert(kPadSlots == kMaxPads, "the game state keeps every pad's hold");
 // Which button is each pad's Start: how the pads are set up, not game state.
 int startButtons[kMaxPads];
 int padCount = 0;
+int computerSeatBits = 0;
 
 int vertical(const PadHold& p) {
     const int hat = (p.hat & SDL_HAT_DOWN ? 1 : 0) - (p.hat & SDL_HAT_UP ? 1 : 0);
@@ -72,10 +73,28 @@ bool isXbox(const char* name) {
 }  // namespace
 
 int gamepadPlayer(int pad, int count) {
+    if (pad >= kComputerPad && pad < kComputerPad + 2) {
+        const int seat = pad - kComputerPad + 1;
+        return (computerSeatBits >> (seat - 1)) & 1 ? seat : 0;
+    }
     if (pad < 0 || pad >= count) return 0;
-    if (count == 1) return 2;
-    return pad < 2 ? pad + 1 : 0;
+    if (computerSeatBits == 0) {
+        if (count == 1) return 2;
+        return pad < 2 ? pad + 1 : 0;
+    }
+    // One seat (or none) is left to people: the first pad drives it.
+    if (pad != 0 || computerSeatBits == 3) return 0;
+    return computerSeatBits == 1 ? 2 : 1;
 }
+
+void setComputerSeats(int seats) {
+    computerSeatBits = seats & 3;
+    // A new seating starts with the computer's pads let go.
+    if (App* game = boundGame())
+        for (int i = kComputerPad; i < kMaxPads; ++i) game->pads[i] = PadHold{};
+}
+
+int computerSeats() { return computerSeatBits; }
 
 void setGamepadCount(int count) {
     padCount = count < 0 ? 0 : count > kMaxPads ? kMaxPads : count;
@@ -94,7 +113,7 @@ int gamepadStartButton(int pad) { return pad >= 0 && pad < kMaxPads ? startButto
 void gamepadInit() {
     int opened = 0;
     const int found = SDL_NumJoysticks();
-    for (int i = 0; i < found && opened < kMaxPads; ++i)
+    for (int i = 0; i < found && opened < kRealPads; ++i)
         if (SDL_JoystickOpen(i)) opened = i + 1;
     setGamepadCount(opened);
     for (int i = 0; i < opened; ++i)
@@ -128,7 +147,7 @@ void gamepadEvent(App* app, const SDL_Event& event) {
 
 PadHeld gamepadHeld(const App* app, int player) {
     PadHeld held{};
-    for (int i = 0; i < padCount; ++i) {
+    for (int i = 0; i < kMaxPads; ++i) {
         if (gamepadPlayer(i, padCount) != player) continue;
         const PadHold& p = app->pads[i];
         held.up |= (p.hat & SDL_HAT_UP) || p.stickY < 0;

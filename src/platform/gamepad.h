@@ -24,7 +24,19 @@ constexpr int kXboxStartButton = 7;
 // keyboard's left side and nobody has to share a corner of the keyboard;
 // with two or more, the first is player 1's and the second player 2's;
 // further pads are not used.
+//
+// A seat the computer plays (src/ai/) is driven by a pad number of its own,
+// kComputerPad + seat - 1, which no real pad ever has; the real pads then
+// drive only the seats people hold: with one seat left to people, the first
+// pad drives it (so when the computer holds seat 2, one pad plays player 1)
+// and further pads drive nobody.
 int gamepadPlayer(int pad, int padCount);
+
+constexpr int kComputerPad = kMaxPads - 2;  // pads 6 and 7: the computer's seats 1 and 2
+constexpr int kRealPads = kComputerPad;     // real pads opened, at most
+// Which seats the computer holds: bit 0 seat 1, bit 1 seat 2.
+void setComputerSeats(int seats);
+int computerSeats();
 
 // Opens every pad SDL finds (after SDL_Init) and notes how many there are.
 void gamepadInit();

@@ -39,6 +39,83 @@ bool takeFileOption(const char* name, int argc, const char* const* argv, int* i,
     return true;
 }
 
+// "A" or "A,B": one value for every computer seat, or seat 1's then seat 2's.
+bool splitPair(const std::string& value, std::string* first, std::string* second) {
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos) {
+        *first = *second = value;
+        return !value.empty();
+    }
+    *first = value.substr(0, comma);
+    *second = value.substr(comma + 1);
+    return !first->empty() && !second->empty() && second->find(',') == std::string::npos;
+}
+
+// A whole decimal number that fits 32 bits.
+bool parseCount(const std::string& text, uint32_t* value) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > 0xFFFFFFFFull) return false;
+    *value = static_cast<uint32_t>(v);
+    return true;
+}
+
+// The computer's options, read once the whole line is in.
+struct ComputerWords {
+    std::string computer, role, skill, seed, frames;
+};
+
+bool applyComputerWords(const ComputerWords& w, Options* options, std::string* error) {
+    if (!w.computer.empty()) {
+        if (w.computer == "1") options->computer[0].on = true;
+        else if (w.computer == "2") options->computer[1].on = true;
+        else if (w.computer == "both") options->computer[0].on = options->computer[1].on = true;
+        else {
+            *error = "--computer takes 1, 2 or both, not '" + w.computer + "'";
+            return false;
+        }
+    } else if (!w.role.empty() || !w.skill.empty()) {
+        *error = std::string(!w.role.empty() ? "--role" : "--skill") + " goes with --computer";
+        return false;
+    }
+    std::string a, b;
+    if (!w.role.empty()) {
+        if (!splitPair(w.role, &a, &b) || !parseComputerRole(a, &options->computer[0].role) ||
+            !parseComputerRole(b, &options->computer[1].role)) {
+            *error = "--role takes rival or partner, or two of them separated by a comma, not '" + w.role + "'";
+            return false;
+        }
+    }
+    if (!w.skill.empty()) {
+        if (!splitPair(w.skill, &a, &b) || !parseComputerSkill(a, &options->computer[0].skill) ||
+            !parseComputerSkill(b, &options->computer[1].skill)) {
+            *error = "--skill takes easy, normal or hard, or two of them separated by a comma, not '" + w.skill +
+                     "'";
+            return false;
+        }
+    }
+    if (!w.seed.empty()) {
+        if (!parseCount(w.seed, &options->seed)) {
+            *error = "--seed takes a whole number from 0 to 4294967295, not '" + w.seed + "'";
+            return false;
+        }
+        options->seedGiven = true;
+    }
+    if (!w.frames.empty()) {
+        if (!parseCount(w.frames, &options->frames) || options->frames == 0) {
+            *error = "--frames takes a whole number of frames above 0, not '" + w.frames + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool computerAnywhere(const Options& o) { return o.computer[0].on || o.computer[1].on; }
+
 }  // namespace
 
 OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
@@ -47,6 +124,7 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
     error->clear();
     bool help = false;
     bool version = false;
+    ComputerWords words;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (isOneOf(arg, "-w", "--windowed")) {
@@ -87,6 +165,16 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
                 return OptionsVerdict::BadCommandLine;
             }
             options->joinHost = host;
+        } else if (takeFileOption("--computer", argc, argv, &i, &words.computer, error) ||
+                   takeFileOption("--role", argc, argv, &i, &words.role, error) ||
+                   takeFileOption("--skill", argc, argv, &i, &words.skill, error) ||
+                   takeFileOption("--seed", argc, argv, &i, &words.seed, error) ||
+                   takeFileOption("--frames", argc, argv, &i, &words.frames, error)) {
+            if (!error->empty()) {
+                const size_t at = error->find(" needs a file name");
+                if (at != std::string::npos) error->replace(at, std::string::npos, " needs a value");
+                return OptionsVerdict::BadCommandLine;
+            }
         } else if (takeFileOption("--record", argc, argv, &i, &options->recordPath, error) ||
                    takeFileOption("--play", argc, argv, &i, &options->playPath, error)) {
             if (!error->empty()) return OptionsVerdict::BadCommandLine;
@@ -100,8 +188,25 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
     }
     if (help) return OptionsVerdict::PrintHelp;
     if (version) return OptionsVerdict::PrintVersion;
-    if (options->headless && options->playPath.empty()) {
-        *error = "--headless only goes with --play FILE";
+    if (!applyComputerWords(words, options, error)) return OptionsVerdict::BadCommandLine;
+    if (computerAnywhere(*options) && (options->host || !options->joinHost.empty())) {
+        *error = "--computer cannot be used in network play";
+        return OptionsVerdict::BadCommandLine;
+    }
+    if (computerAnywhere(*options) && !options->playPath.empty()) {
+        *error = "--computer cannot be used with --play (the replay holds what the computer did)";
+        return OptionsVerdict::BadCommandLine;
+    }
+    if (options->headless && options->playPath.empty() && !computerAnywhere(*options)) {
+        *error = "--headless only goes with --play FILE or --computer";
+        return OptionsVerdict::BadCommandLine;
+    }
+    if (options->frames != 0 && !(options->headless && computerAnywhere(*options))) {
+        *error = "--frames only goes with --computer and --headless";
+        return OptionsVerdict::BadCommandLine;
+    }
+    if (options->seedGiven && (!options->playPath.empty() || options->host || !options->joinHost.empty())) {
+        *error = "--seed cannot be used with --play or in network play";
         return OptionsVerdict::BadCommandLine;
     }
     if (options->synctest && (options->playPath.empty() || !options->headless)) {
@@ -140,6 +245,19 @@ std::string usageText(const char* programName) {
         "                     and a digest of the final game state\n"
         "      --synctest     with --play FILE --headless: check every frame that the\n"
         "                     game steps alike from a saved state; exit 1 if not\n"
+        "      --computer 1|2|both  the computer plays player 1, player 2 or both\n"
+        "      --role rival|partner  a computer rival plays to win for itself (the\n"
+        "                     default); a partner escorts the other player\n"
+        "      --skill easy|normal|hard  how well the computer plays (default normal);\n"
+        "                     --role and --skill take one value for every computer or\n"
+        "                     two, player 1's then player 2's: --role rival,partner\n"
+        "      --seed N       the match's random seed (a number), for a match that can\n"
+        "                     be played again the same way\n"
+        "      --frames F     with --computer and --headless: play at most F frames\n"
+        "                     (default 9000, five minutes)\n"
+        "  With --computer and --headless a match starts at once, with no window or\n"
+        "  sound, plays at full speed until it is decided, and prints one line:\n"
+        "  frames F digest D winner 0|1|2 idol alive|destroyed kills K1 K2 downs N1 N2\n"
         "      --host [PORT]  host a network match and play player 1; waits for the\n"
         "                     other player on UDP port PORT (default 24680)\n"
         "      --join HOST[:PORT]  join the match hosted on HOST and play player 2\n"

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ai/computer.h"
+
 enum class ScreenMode { FullScreen, Windowed };
 
 struct Options {
@@ -19,7 +21,14 @@ struct Options {
     bool host = false;          // network play: wait for a player to join, play player 1
     std::string joinHost;       // network play: join this host as player 2 (empty: not joining)
     uint16_t port = 0;          // the port to listen on or to join (0 with --host: any free one)
+    ComputerSeat computer[2];   // --computer, --role, --skill: the seats the computer holds (player 1's first)
+    bool seedGiven = false;     // --seed N: the match's random seed
+    uint32_t seed = 0;
+    uint32_t frames = 0;        // --frames F: with --computer and --headless, play at most F frames (0: the default)
 };
+
+// Frames a headless match with the computer plays at most without --frames: five minutes.
+constexpr uint32_t kComputerMatchFrames = 9000;
 
 // What the program should do after reading its command line.
 enum class OptionsVerdict { Run, PrintHelp, PrintVersion, BadCommandLine };

@@ -149,6 +149,11 @@ const Uint8* (*liveKeys)(int*) = sdlKeyState;
 
 Session session = Session::None;
 unsigned seedInUse = 0;
+// The computer's events for the frame, handed out before any live event.
+constexpr size_t kMaxFrontEvents = 16;
+SDL_Event frontEvents[kMaxFrontEvents];
+size_t frontCount = 0;
+size_t frontNext = 0;
 ReplayFrame current;  // the frame being recorded, or being played
 Recorder recorder;
 Playback player;
@@ -188,6 +193,7 @@ void recordHeaderOnce() {
     // two pads stand for any larger number.
     h.padCount = gamepadCount() < kReplayMaxPads ? gamepadCount() : kReplayMaxPads;
     for (int i = 0; i < h.padCount; ++i) h.startButtons[i] = gamepadStartButton(i);
+    h.computerSeats = computerSeats();
     encodeReplayHeader(h, &recorder.pending);
     recorder.headerWritten = true;
 }
@@ -243,8 +249,17 @@ Uint32 replayClock(Uint32 live) {
     return current.ticks.empty() ? 0 : current.ticks.back();
 }
 
-// The next live event that the filter does not drop.
+void queueFrontEvent(const SDL_Event& event) {
+    if (frontCount < kMaxFrontEvents) frontEvents[frontCount++] = event;
+}
+
+// The next live event that the filter does not drop, after the queued ones.
 static int pollLiveEvent(SDL_Event* event, bool (*dropLive)(const SDL_Event&)) {
+    if (frontNext < frontCount) {
+        *event = frontEvents[frontNext++];
+        return 1;
+    }
+    frontCount = frontNext = 0;
     while (livePoll(event))
         if (!dropLive || !dropLive(*event)) return 1;
     return 0;
@@ -261,6 +276,7 @@ int pollGameEvent(SDL_Event* event, bool (*dropLive)(const SDL_Event&)) {
     }
     case Session::Playing: break;
     }
+    frontCount = frontNext = 0;
     if (!player.liveDrained) {
         drainLiveInput();
         player.liveDrained = true;
@@ -364,6 +380,7 @@ void replayApplyGamepads() {
     if (session != Session::Playing) return;
     setGamepadCount(player.header.padCount);
     for (int i = 0; i < player.header.padCount; ++i) setGamepadStartButton(i, player.header.startButtons[i]);
+    setComputerSeats(player.header.computerSeats);
 }
 
 bool replayPlaybackOver() { return session == Session::Playing && player.over; }

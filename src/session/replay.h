@@ -25,6 +25,10 @@ Uint32 replayClock(Uint32 live);
 // Live events for which dropLive answers true are dropped before they are
 // recorded (playback ignores it: what was recorded is what the game handled).
 int pollGameEvent(SDL_Event* event, bool (*dropLive)(const SDL_Event&) = nullptr);
+// Puts an event in front of the next frame's live events: the computer
+// players' input (src/ai/), handled, recorded and sent like any pad's. A
+// playback drops them: the file already holds what the computer did.
+void queueFrontEvent(const SDL_Event& event);
 // In place of SDL_GetKeyState.
 const Uint8* gameKeyState(int* count);
 void replayEndFrame();

@@ -105,8 +105,8 @@ bool eventIsSound(const ReplayEvent& e, std::string* why) {
         *why = "an event of unknown type " + std::to_string(e.type);
         return false;
     }
-    if (e.which >= kReplayMaxPads) {
-        *why = "an event from gamepad " + std::to_string(e.which) + " (the game reads pads 0 and 1)";
+    if (e.which >= kReplayMaxPads && e.which != kReplayComputerPad && e.which != kReplayComputerPad + 1) {
+        *why = "an event from gamepad " + std::to_string(e.which) + " (the game reads pads 0 and 1, and the computer's 6 and 7)";
         return false;
     }
     bool sound = true;
@@ -304,6 +304,8 @@ void encodeReplayHeader(const ReplayHeader& header, std::string* out) {
     if (header.formatVersion < kReplayFirstPadsVersion) return;
     putVarint(static_cast<uint32_t>(header.padCount), out);
     for (int i = 0; i < header.padCount; ++i) putVarint(static_cast<uint32_t>(header.startButtons[i]), out);
+    if (header.formatVersion < kReplayFirstComputerVersion) return;
+    putVarint(static_cast<uint32_t>(header.computerSeats), out);
 }
 
 void encodeReplayFrame(const ReplayFrame& frame, uint32_t* lastTick, std::string* out) {
@@ -419,6 +421,15 @@ ReplayDecode decodeReplayHeader(const uint8_t* data, size_t size, size_t* used, 
             }
             h.startButtons[i] = static_cast<int>(start);
         }
+    }
+    if (version >= kReplayFirstComputerVersion) {
+        uint32_t seats = 0;
+        if (!r.varint(&seats)) return r.failure(error);
+        if (seats > 3) {
+            *error = "the header gives computer seats " + std::to_string(seats) + " (at most both seats, 3)";
+            return ReplayDecode::Invalid;
+        }
+        h.computerSeats = static_cast<int>(seats);
     }
     *header = h;
     *used = r.used();

@@ -10,7 +10,9 @@
 //   header   magic "VXREPLAY", format version, the game's version, the seed,
 //            the twelve bound key codes in force, and (from version 2) the
 //            gamepads: how many were open and each one's Start button, since
-//            which player a pad drives and which button pauses depend on them
+//            which player a pad drives and which button pauses depend on them;
+//            (from version 3) the seats the computer held, whose input is
+//            stored as the events of pads of their own (platform/gamepad.h)
 //   frames   one record per frame, in order: the frame's input (every reading
 //            of the game clock its rules made, the events it handled, and the
 //            held state of the twelve bound keys when it polled them)
@@ -40,12 +42,15 @@ constexpr uint32_t kReplayFirstPadsVersion = 2;
 // drawing made (the heads-up display's); the rules take the leading ones and
 // the rest are not used. From version 3 a frame holds its rules' readings only.
 constexpr uint32_t kReplayRulesReadingsVersion = 3;
+// Older files had no computer seats.
+constexpr uint32_t kReplayFirstComputerVersion = 3;
 
 // Bounds a decoder enforces, so no claim in a file can make it allocate much.
 constexpr size_t kReplayMaxVersionLength = 32;
 constexpr uint32_t kReplayMaxReadings = 4096;  // clock readings in one frame
 constexpr uint32_t kReplayMaxEvents = 4096;    // events in one frame
 constexpr int kReplayMaxPads = 2;              // the game reads two gamepads
+constexpr int kReplayComputerPad = 6;          // and the computer's pads 6 and 7 (platform/gamepad.h)
 // A Start button is one a joystick event can name, never a face button (0 to 3).
 constexpr int kReplayMinStartButton = 4;
 constexpr int kReplayMaxStartButton = 255;
@@ -59,6 +64,7 @@ struct ReplayHeader {
     std::array<int, kKeyCount> keys{};
     int padCount = 0;                                 // 0 to kReplayMaxPads
     std::array<int, kReplayMaxPads> startButtons{};  // of the first padCount pads
+    int computerSeats = 0;                            // bit 0 seat 1, bit 1 seat 2
 };
 
 // A frame's record is the frame's input: the events it handled and what it read.

@@ -1,0 +1,631 @@
+#include "ai/computer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ai/route.h"
+#include "movement.h"
+#include "platform/gamepad.h"
+#include "session/replay.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- what a person can see and do ---------------------------------------------------
+//
+// The numbers below are what a player learns by playing: how far the whip
+// reaches, how long the attack button must be held to pick the idol up, how
+// fast zombies come. None of them is read from the rules' code.
+constexpr float kWhipReach = 38.4f;
+constexpr int kPickUpHoldFrames = 31;  // charge climbs 3 a frame; the idol needs more than 90
+constexpr int kSafeHoldFrames = 33;    // let go after this many frames, a release is still a plain whip
+constexpr float kPickUpReach = 31.0f;
+constexpr float kHomeReach = 14.0f;
+constexpr float kCarryOffset = 16.0f;
+constexpr float kHarryNearHome = 200.0f;
+
+// A small generator of the computer's own (the rules' generator is never touched).
+struct Rng {
+    uint64_t state = 1;
+    void seed(uint64_t s) { state = s * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL; next(); }
+    uint32_t next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state >> 33);
+    }
+    int below(int n) { return n > 0 ? static_cast<int>(next() % static_cast<uint32_t>(n)) : 0; }
+    bool percent(int p) { return below(100) < p; }
+};
+
+// How the skills differ: how soon they react, how fast and how well they whip,
+// and how well they choose. None sees or does more than a person can.
+struct SkillTraits {
+    int thinkEvery;      // frames between fresh looks at the field (reaction time)
+    int whipEvery;       // fewest frames between two whips (how fast the thumb is)
+    int whipChance;      // percent of the chances to whip a zombie in reach that it takes
+    int strayWhips;      // percent of looks on which it whips at nothing nearby
+    int dropNear;        // a carrier puts the idol down to fight when this many zombies are this close (0: never)
+    float dropRadius;
+    int crowdCost;       // extra route cost of a tile holding a zombie (0: walks through crowds)
+    float guardRadius;   // how far from the one it guards a partner goes after zombies
+};
+
+constexpr SkillTraits kTraits[3] = {
+    // easy: slow, wasteful, carries on regardless
+    {7, 10, 55, 6, 0, 0.0f, 0, 90.0f},
+    // normal
+    {4, 6, 75, 3, 3, 40.0f, 30, 130.0f},
+    // hard: quick, sure, drops the idol to fight and walks round crowds
+    {1, 3, 100, 0, 2, 44.0f, 80, 170.0f},
+};
+
+struct Zombie {
+    float x, y;
+    float dist;  // from the thinker
+};
+constexpr int kMaxSeen = 64;
+
+}  // namespace
+
+struct ComputerMind {
+    int seat = 0;
+    ComputerSeat cfg;
+    Rng rng;
+    PadInput held;      // what it held after its last frame
+    PadInput aim;       // the directions of its last fresh look
+    int frame = 0;      // frames of play it has seen
+    int nextLook = 0;   // the frame of its next fresh look
+    int lastWhip = -100;
+    int pressedAt = -1;  // the frame it pressed attack, -1 when not held
+    bool whipPress = false;  // attack was pressed only to be let go next frame
+    int gameStart = -1;
+    float otherX = 0, otherY = 0;
+    int otherStill = 0;  // frames the other player has not moved
+    // Thinking space, kept here so a frame allocates nothing.
+    RouteField field;
+    RouteCosts costs;
+    Zombie seen[kMaxSeen];
+    int seenCount = 0;
+};
+
+namespace {
+
+ComputerSeat seatsInUse[2];
+ComputerMind minds[2];
+bool playing = false;
+
+const SkillTraits& traits(const ComputerMind* m) { return kTraits[static_cast<int>(m->cfg.skill)]; }
+
+const Player* mine(const App* app, int seat) { return seat == 1 ? &app->player1 : &app->player2; }
+const Player* theirs(const App* app, int seat) { return seat == 1 ? &app->player2 : &app->player1; }
+
+int tileOf(float v) { return v < 0 ? 0 : static_cast<int>(v) / kTileSize; }
+float centreOf(int t) { return static_cast<float>(t * kTileSize + kTileSize / 2); }
+
+float distance(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
+
+bool isDown(const Player* p) { return p->body.state == kStateDown; }
+
+bool decided(const App* app) { return app->winner != nullptr || app->head.body.life <= 0; }
+
+// Whether the other seat is this computer's partner, whom it never hurts.
+bool otherIsFriend(const ComputerMind* m) {
+    if (m->cfg.role == ComputerRole::Partner) return true;
+    const ComputerSeat& other = seatsInUse[2 - m->seat];
+    return other.on && other.role == ComputerRole::Partner;
+}
+
+// ---- looking at the field --------------------------------------------------------------
+
+void lookAtZombies(ComputerMind* m, const App* app, float x, float y, float radius) {
+    m->seenCount = 0;
+    for (const Enemy& e : app->enemies) {
+        if (!e.active || e.body.life <= 0 || e.body.state == kStateDown) continue;
+        const float d = distance(x, y, e.body.x, e.body.y);
+        if (d > radius) continue;
+        if (m->seenCount < kMaxSeen) {
+            m->seen[m->seenCount++] = Zombie{e.body.x, e.body.y, d};
+        } else {
+            // Full: keep the nearest.
+            int far = 0;
+            for (int i = 1; i < kMaxSeen; ++i)
+                if (m->seen[i].dist > m->seen[far].dist) far = i;
+            if (d < m->seen[far].dist) m->seen[far] = Zombie{e.body.x, e.body.y, d};
+        }
+    }
+}
+
+int zombiesWithin(const ComputerMind* m, float x, float y, float radius) {
+    int n = 0;
+    for (int i = 0; i < m->seenCount; ++i)
+        if (distance(x, y, m->seen[i].x, m->seen[i].y) <= radius) ++n;
+    return n;
+}
+
+const Zombie* nearestTo(const ComputerMind* m, float x, float y, float radius) {
+    const Zombie* best = nullptr;
+    float bestD = radius;
+    for (int i = 0; i < m->seenCount; ++i) {
+        const float d = distance(x, y, m->seen[i].x, m->seen[i].y);
+        if (d <= bestD) {
+            bestD = d;
+            best = &m->seen[i];
+        }
+    }
+    return best;
+}
+
+// What a whip thrown now would meet: each of its 36 strokes walked over the
+// field as it stands (walls, bodies), the strokes `spread` degrees off their
+// line. Counts the zombies it would cut down and the strokes that would reach
+// the other player.
+struct WhipForecast {
+    int zombies = 0;
+    int strokesOnOther = 0;
+};
+
+void forecastWhip(const App* app, const Body& me, int otherCode, int spread, WhipForecast* out) {
+    bool counted[kEnemySlots / 32 + 1][32] = {};
+    const int x0 = static_cast<int>(me.x), y0 = static_cast<int>(me.y);
+    const int ownX = x0 / kTileSize, ownY = y0 / kTileSize;
+    for (int i = 0; i < 36; ++i) {
+        const int offset = i * 10;
+        const float length = static_cast<float>(std::abs(offset - 180) / 180.0 * 32 * 1.2);
+        const int a = static_cast<int>(static_cast<float>(offset) + me.angle + spread);
+        const double rad = (a % 360) * kPi / 180.0;
+        const int dx = static_cast<int>(std::cos(rad) * length);
+        const int dy = static_cast<int>(-std::sin(rad) * length);
+        const int steps = std::abs(dx) > std::abs(dy) ? std::abs(dx) : std::abs(dy);
+        const int sx = static_cast<int>(x0 - 0.2 * dx), sy = static_cast<int>(y0 - 0.2 * dy);
+        const int ex = x0 + dx, ey = y0 + dy;
+        for (int s = 0; s <= steps; ++s) {
+            const int px = steps ? sx + (ex - sx) * s / steps : sx;
+            const int py = steps ? sy + (ey - sy) * s / steps : sy;
+            const int tx = px / kTileSize, ty = py / kTileSize;
+            if (px < 0 || py < 0 || tx >= kTilesX || ty >= kTilesY) break;
+            if (tx == ownX && ty == ownY) continue;
+            const int code = app->occupantGrid[tx][ty];
+            if (code == 0) continue;
+            if (code == otherCode) ++out->strokesOnOther;
+            if (code >= 4 && code - 4 < kEnemySlots) {
+                const int slot = code - 4;
+                if (app->enemies[slot].body.life > 0 && !counted[slot / 32][slot % 32]) {
+                    counted[slot / 32][slot % 32] = true;
+                    ++out->zombies;
+                }
+            }
+            break;
+        }
+    }
+}
+
+// Whether any stroke of a whip now could reach the other player, over the
+// whole random spread of a stroke.
+bool whipCouldReachOther(const App* app, const Body& me, const Body& other, int otherCode) {
+    if (other.state == kStateDown) return false;
+    if (distance(me.x, me.y, other.x, other.y) > kWhipReach + 2 * kTileSize) return false;
+    for (int spread = -10; spread <= 10; ++spread) {
+        WhipForecast f;
+        forecastWhip(app, me, otherCode, spread, &f);
+        if (f.strokesOnOther > 0) return true;
+    }
+    return false;
+}
+
+// ---- moving -------------------------------------------------------------------------------
+
+PadInput keysToward(float fromX, float fromY, float toX, float toY) {
+    PadInput in;
+    const double dx = toX - fromX, dy = fromY - toY;  // up the screen is positive
+    if (std::fabs(dx) < 0.5 && std::fabs(dy) < 0.5) return in;
+    double deg = std::atan2(dy, dx) * 180.0 / kPi;
+    if (deg < 0) deg += 360.0;
+    const int octant = static_cast<int>(std::lround(deg / 45.0)) % 8;
+    static constexpr bool kR[8] = {1, 1, 0, 0, 0, 0, 0, 1};
+    static constexpr bool kU[8] = {0, 1, 1, 1, 0, 0, 0, 0};
+    static constexpr bool kL[8] = {0, 0, 0, 1, 1, 1, 0, 0};
+    static constexpr bool kD[8] = {0, 0, 0, 0, 0, 1, 1, 1};
+    in.right = kR[octant];
+    in.up = kU[octant];
+    in.left = kL[octant];
+    in.down = kD[octant];
+    return in;
+}
+
+bool straightOpen(const App* app, float ax, float ay, float bx, float by) {
+    const float d = distance(ax, ay, bx, by);
+    const int steps = static_cast<int>(d / 8.0f) + 1;
+    for (int s = 0; s <= steps; ++s) {
+        const float x = ax + (bx - ax) * s / steps, y = ay + (by - ay) * s / steps;
+        const int tx = tileOf(x), ty = tileOf(y);
+        if (tx >= kTilesX || ty >= kTilesY || app->obstacleGrid[tx][ty]) return false;
+    }
+    return true;
+}
+
+void fillCosts(ComputerMind* m, const App* app, int crowdCost) {
+    std::memset(m->costs, 0, sizeof(m->costs));
+    if (crowdCost <= 0) return;
+    for (const Enemy& e : app->enemies) {
+        if (!e.active || e.body.life <= 0 || e.body.state == kStateDown) continue;
+        const int tx = tileOf(e.body.x), ty = tileOf(e.body.y);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int x = tx + dx, y = ty + dy;
+                if (x < 0 || y < 0 || x >= kTilesX || y >= kTilesY) continue;
+                m->costs[x][y] += (dx == 0 && dy == 0) ? crowdCost : crowdCost / 3;
+            }
+    }
+}
+
+// Directions that take the body toward (gx, gy) round the arena's obstacles.
+PadInput walkTo(ComputerMind* m, const App* app, const Body& me, float gx, float gy, int crowdCost) {
+    if (straightOpen(app, me.x, me.y, gx, gy) && distance(me.x, me.y, gx, gy) < 3 * kTileSize)
+        return keysToward(me.x, me.y, gx, gy);
+    fillCosts(m, app, crowdCost);
+    routeFill(app, &m->costs, tileOf(gx), tileOf(gy), &m->field);
+    int nx = 0, ny = 0;
+    const int tx = tileOf(me.x), ty = tileOf(me.y);
+    if (!routeNext(app, &m->field, tx, ty, &nx, &ny)) return keysToward(me.x, me.y, gx, gy);
+    // Look one tile further when the way there is straight, to cut corners cleanly.
+    int nnx = 0, nny = 0;
+    if (routeNext(app, &m->field, nx, ny, &nnx, &nny) &&
+        straightOpen(app, me.x, me.y, centreOf(nnx), centreOf(nny)))
+        return keysToward(me.x, me.y, centreOf(nnx), centreOf(nny));
+    return keysToward(me.x, me.y, centreOf(nx), centreOf(ny));
+}
+
+// A carrier's last steps: the directions that bring the idol, which rides in
+// front, closest to home after this frame's step.
+PadInput carryOnto(const Body& me, float homeX, float homeY) {
+    PadInput best;
+    float bestD = 1e9f;
+    for (int octant = 0; octant < 8; ++octant) {
+        const float heading = octant * 45.0f;
+        float angle = me.angle;
+        angle_rotate(&angle, heading, me.turnRate);
+        const double h = std::round(angle / 15.0f) * 15.0 * kPi / 180.0;
+        const float x = me.x + static_cast<float>(std::cos(h) * 1.0);
+        const float y = me.y - static_cast<float>(std::sin(h) * 1.0);
+        const double a = angle * kPi / 180.0;
+        const float hx = x + static_cast<float>(std::cos(a) * kCarryOffset);
+        const float hy = y - static_cast<float>(std::sin(a) * kCarryOffset);
+        const float d = distance(hx, hy, homeX, homeY);
+        if (d < bestD) {
+            bestD = d;
+            const double r = heading * kPi / 180.0;
+            best = keysToward(0, 0, static_cast<float>(std::cos(r) * 10), static_cast<float>(-std::sin(r) * 10));
+        }
+    }
+    return best;
+}
+
+// ---- deciding ------------------------------------------------------------------------------
+
+struct Choice {
+    PadInput dirs;
+    enum Attack { Keep, Hold, Release, Whip } attack = Keep;
+};
+
+int frameHeld(const ComputerMind* m) { return m->pressedAt < 0 ? 0 : m->frame - m->pressedAt; }
+
+// Whips the zombies in reach when the whip would meet some, the thumb is
+// ready, and no stroke could reach a friend.
+bool wantsWhip(ComputerMind* m, const App* app, const Body& me, const Player* other) {
+    const SkillTraits& t = traits(m);
+    if (m->frame - m->lastWhip < t.whipEvery) return false;
+    const int otherCode = m->seat == 1 ? 3 : 2;
+    WhipForecast f;
+    forecastWhip(app, me, otherCode, 0, &f);
+    bool want = f.zombies > 0 && m->rng.percent(t.whipChance);
+    if (!want && m->rng.percent(t.strayWhips)) want = true;
+    // A rival also whips the other player when it stands in reach.
+    if (!otherIsFriend(m) && f.strokesOnOther >= 4) want = true;
+    if (!want) return false;
+    if (otherIsFriend(m) && whipCouldReachOther(app, me, other->body, otherCode)) return false;
+    return true;
+}
+
+// Fighting where it stands: toward the nearest zombie, whipping when it can.
+Choice fight(ComputerMind* m, const App* app, const Body& me, const Player* other, const Zombie* z) {
+    Choice c;
+    if (z) c.dirs = keysToward(me.x, me.y, z->x, z->y);
+    if (wantsWhip(m, app, me, other)) c.attack = Choice::Whip;
+    return c;
+}
+
+// Going for the idol: held attack so the charge is up on arrival.
+Choice fetchIdol(ComputerMind* m, const App* app, const Body& me, const Player* other) {
+    const SkillTraits& t = traits(m);
+    const Body& head = app->head.body;
+    Choice c;
+    c.dirs = walkTo(m, app, me, head.x, head.y, t.crowdCost);
+    const float d = distance(me.x, me.y, head.x, head.y);
+    const int framesAway = static_cast<int>((d - kPickUpReach) / 4.0f);
+    const Zombie* z = nearestTo(m, me.x, me.y, 48.0f);
+    if (z && frameHeld(m) < kPickUpHoldFrames - 8) {
+        // Too busy to charge: clear the way first.
+        Choice f = fight(m, app, me, other, z);
+        if (m->pressedAt >= 0 && f.attack != Choice::Whip) f.attack = Choice::Release;
+        return f;
+    }
+    if (framesAway <= kPickUpHoldFrames + 2 || m->pressedAt >= 0) {
+        c.attack = Choice::Hold;
+        // Standing at the idol while the charge climbs: stay put.
+        if (d < kPickUpReach) c.dirs = PadInput{};
+    } else if (wantsWhip(m, app, me, other)) {
+        c.attack = Choice::Whip;
+    }
+    return c;
+}
+
+// Carrying home, or putting the idol down to clear the way.
+Choice carryHome(ComputerMind* m, const App* app, const Body& me, const Player* self) {
+    const SkillTraits& t = traits(m);
+    Choice c;
+    c.attack = Choice::Hold;
+    const float hx = static_cast<float>(self->homeX), hy = static_cast<float>(self->homeY);
+    if (t.dropNear > 0 && zombiesWithin(m, me.x, me.y, t.dropRadius) >= t.dropNear) {
+        c.attack = Choice::Release;  // drops the idol; the next looks fight
+        return c;
+    }
+    if (distance(me.x, me.y, hx, hy) < 3.0f * kTileSize && straightOpen(app, me.x, me.y, hx, hy))
+        c.dirs = carryOnto(me, hx, hy);
+    else
+        c.dirs = walkTo(m, app, me, hx, hy, t.crowdCost * 2);
+    return c;
+}
+
+// Chasing the other player to make it drop the idol.
+Choice harry(ComputerMind* m, const App* app, const Body& me, const Player* other) {
+    Choice c;
+    c.dirs = walkTo(m, app, me, other->body.x, other->body.y, 0);
+    if (wantsWhip(m, app, me, other)) c.attack = Choice::Whip;
+    return c;
+}
+
+// A partner's escort: after the zombies nearest the one it guards, else at
+// its side, a little ahead of it toward its home when it carries.
+Choice escort(ComputerMind* m, const App* app, const Body& me, const Player* other) {
+    const SkillTraits& t = traits(m);
+    const Body& ward = isDown(other) ? app->head.body : other->body;
+    lookAtZombies(m, app, ward.x, ward.y, t.guardRadius);
+    const Zombie* z = nearestTo(m, ward.x, ward.y, t.guardRadius);
+    Choice c;
+    if (z) {
+        c.dirs = walkTo(m, app, me, z->x, z->y, 0);
+        if (distance(me.x, me.y, z->x, z->y) < 2 * kTileSize) c.dirs = keysToward(me.x, me.y, z->x, z->y);
+    } else {
+        float gx = ward.x, gy = ward.y;
+        if (other->carrying) {
+            const float hx = static_cast<float>(other->homeX), hy = static_cast<float>(other->homeY);
+            const float d = distance(ward.x, ward.y, hx, hy);
+            if (d > 1) {
+                gx += (hx - ward.x) / d * 56.0f;
+                gy += (hy - ward.y) / d * 56.0f;
+            }
+        }
+        if (distance(me.x, me.y, gx, gy) > 40.0f) c.dirs = walkTo(m, app, me, gx, gy, 0);
+    }
+    if (wantsWhip(m, app, me, other)) c.attack = Choice::Whip;
+    return c;
+}
+
+Choice decide(ComputerMind* m, const App* app) {
+    const Player* self = mine(app, m->seat);
+    const Player* other = theirs(app, m->seat);
+    const Body& me = self->body;
+    const Body& head = app->head.body;
+    lookAtZombies(m, app, me.x, me.y, 200.0f);
+    if (self->carrying) return carryHome(m, app, me, self);
+    const bool friendCarries = other->carrying && otherIsFriend(m);
+    // A rival lets the other carry, and chases it only near its home: the
+    // idol comes closer to be taken, and a carrier harried from the start
+    // drops it at once, which wins nobody anything.
+    if (other->carrying && !friendCarries &&
+        distance(other->body.x, other->body.y, static_cast<float>(other->homeX), static_cast<float>(other->homeY)) <
+            kHarryNearHome)
+        return harry(m, app, me, other);
+    if (m->cfg.role == ComputerRole::Partner || friendCarries) {
+        // A partner takes the idol home itself only when its partner cannot:
+        // down, or standing idle for half a minute.
+        const bool partnerCannot = (isDown(other) || m->otherStill > 900) && !other->carrying;
+        if (!partnerCannot || head.state != kStateWalk) {
+            Choice c = escort(m, app, me, other);
+            if (m->pressedAt >= 0 && c.attack != Choice::Whip) c.attack = Choice::Release;
+            return c;
+        }
+    }
+    return fetchIdol(m, app, me, other);
+}
+
+// ---- the hands ------------------------------------------------------------------------------
+
+PadInput act(ComputerMind* m, const App* app, const Choice& c) {
+    PadInput in = c.dirs;
+    in.attack = m->held.attack;
+    switch (c.attack) {
+    case Choice::Keep: break;
+    case Choice::Hold: in.attack = true; break;
+    case Choice::Release: in.attack = false; break;
+    case Choice::Whip:
+        if (m->held.attack) {
+            in.attack = false;  // let go of what it held: that is the whip
+        } else {
+            in.attack = true;   // press now, let go on the next frame
+            m->whipPress = true;
+        }
+        break;
+    }
+    (void)app;
+    return in;
+}
+
+void noteOther(ComputerMind* m, const App* app) {
+    const Body& o = theirs(app, m->seat)->body;
+    if (std::fabs(o.x - m->otherX) < 0.01f && std::fabs(o.y - m->otherY) < 0.01f)
+        ++m->otherStill;
+    else
+        m->otherStill = 0;
+    m->otherX = o.x;
+    m->otherY = o.y;
+}
+
+void forgetGame(ComputerMind* m, const App* app) {
+    m->gameStart = app->gameStartTime;
+    m->nextLook = m->frame;
+    m->lastWhip = -100;
+    m->otherStill = 0;
+}
+
+}  // namespace
+
+// ---- names ---------------------------------------------------------------------------------------
+
+bool parseComputerRole(const std::string& word, ComputerRole* role) {
+    if (word == "rival") *role = ComputerRole::Rival;
+    else if (word == "partner") *role = ComputerRole::Partner;
+    else return false;
+    return true;
+}
+
+bool parseComputerSkill(const std::string& word, ComputerSkill* skill) {
+    if (word == "easy") *skill = ComputerSkill::Easy;
+    else if (word == "normal") *skill = ComputerSkill::Normal;
+    else if (word == "hard") *skill = ComputerSkill::Hard;
+    else return false;
+    return true;
+}
+
+const char* computerRoleName(ComputerRole role) { return role == ComputerRole::Rival ? "rival" : "partner"; }
+
+const char* computerSkillName(ComputerSkill skill) {
+    switch (skill) {
+    case ComputerSkill::Easy: return "easy";
+    case ComputerSkill::Normal: return "normal";
+    case ComputerSkill::Hard: return "hard";
+    }
+    return "normal";
+}
+
+std::string computerFooterLine(const ComputerSeat seats[2]) {
+    auto who = [](const ComputerSeat& s) {
+        return std::string("the computer, ") + computerRoleName(s.role) + ", " + computerSkillName(s.skill);
+    };
+    if (seats[0].on && seats[1].on) return "player 1: " + who(seats[0]) + "; player 2: " + who(seats[1]);
+    if (seats[1].on) return "player 2: " + who(seats[1]);
+    if (seats[0].on) return "player 1: " + who(seats[0]);
+    return "";
+}
+
+int computerFooterX(const std::string& line) {
+    const int x = 512 - static_cast<int>(line.size()) * 5;
+    return x < 8 ? 8 : x;
+}
+
+// ---- the players ---------------------------------------------------------------------------------
+
+void computerStart(const ComputerSeat seats[2], uint32_t matchSeed) {
+    int bits = 0;
+    for (int i = 0; i < 2; ++i) {
+        seatsInUse[i] = seats[i];
+        minds[i] = ComputerMind{};
+        minds[i].seat = i + 1;
+        minds[i].cfg = seats[i];
+        minds[i].rng.seed(static_cast<uint64_t>(matchSeed) * 2 + static_cast<uint64_t>(i));
+        if (seats[i].on) bits |= 1 << i;
+    }
+    playing = bits != 0;
+    setComputerSeats(bits);
+}
+
+void computerStop() {
+    const ComputerSeat none[2];
+    computerStart(none, 0);
+}
+
+bool computerPlaying() { return playing; }
+
+const ComputerSeat* computerSeatsInUse() { return seatsInUse; }
+
+ComputerMind* computerMind(int seat) {
+    if (seat != 1 && seat != 2) return nullptr;
+    ComputerMind* m = &minds[seat - 1];
+    m->seat = seat;
+    return m;
+}
+
+PadInput computerThink(ComputerMind* m, const App* app) {
+    if (m->gameStart != app->gameStartTime) forgetGame(m, app);
+    const Player* self = mine(app, m->seat);
+    noteOther(m, app);
+    PadInput in = m->held;
+    if (isDown(self) || decided(app)) {
+        in = PadInput{};
+    } else if (m->whipPress) {
+        // Pressed last frame only to whip: let go now.
+        m->whipPress = false;
+        in.attack = false;
+    } else if (m->frame >= m->nextLook) {
+        m->nextLook = m->frame + traits(m).thinkEvery;
+        const Choice c = decide(m, app);
+        in = act(m, app, c);
+        m->aim = c.dirs;
+    }
+    // Beside a partner it lets go before the charge turns a whip into the
+    // special, whose flight it cannot steer clear of its partner.
+    if (in.attack && m->held.attack && otherIsFriend(m) && !self->carrying && frameHeld(m) >= kSafeHoldFrames)
+        in.attack = false;
+    if (in.attack && !m->held.attack) m->pressedAt = m->frame;
+    if (!in.attack && m->held.attack) {
+        m->pressedAt = -1;
+        if (!self->carrying) m->lastWhip = m->frame;
+    }
+    m->held = in;
+    ++m->frame;
+    return in;
+}
+
+namespace {
+
+// The pad events that turn what a seat held into what it holds now.
+void queueChange(int seat, const PadInput& before, const PadInput& now) {
+    const int pad = kComputerPad + seat - 1;
+    auto hat = [](const PadInput& in) {
+        return static_cast<Uint8>((in.up ? SDL_HAT_UP : 0) | (in.right ? SDL_HAT_RIGHT : 0) |
+                                  (in.down ? SDL_HAT_DOWN : 0) | (in.left ? SDL_HAT_LEFT : 0));
+    };
+    if (hat(before) != hat(now)) {
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = SDL_JOYHATMOTION;
+        e.jhat.type = SDL_JOYHATMOTION;
+        e.jhat.which = static_cast<Uint8>(pad);
+        e.jhat.hat = 0;
+        e.jhat.value = hat(now);
+        queueFrontEvent(e);
+    }
+    if (before.attack != now.attack) {
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = now.attack ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+        e.jbutton.type = e.type;
+        e.jbutton.which = static_cast<Uint8>(pad);
+        e.jbutton.button = 0;
+        e.jbutton.state = now.attack ? SDL_PRESSED : SDL_RELEASED;
+        queueFrontEvent(e);
+    }
+}
+
+}  // namespace
+
+void computerFrame(const App* app) {
+    if (!playing || !inPlay(app)) return;
+    for (int i = 0; i < 2; ++i) {
+        if (!seatsInUse[i].on) continue;
+        ComputerMind* m = &minds[i];
+        const PadInput before = m->held;
+        const PadInput now = computerThink(m, app);
+        queueChange(i + 1, before, now);
+    }
+}
