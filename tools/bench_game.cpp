@@ -35,6 +35,8 @@
 #include "sound.h"
 #include "sprite.h"
 #include "ai/computer.h"
+#include "state/frame_input.h"
+#include "state/save.h"
 #include "vexhollow.h"
 #include "tool_support.h"
 
@@ -238,11 +240,11 @@ int main(int argc, char** argv) {
     app.waveSpawned = app.waves[3].maxSpawned;
     app.waveAlive = app.waves[3].maxAlive;
 
-    std::vector<double> floors, whole, wholeCpu, grids, input, spawn, enemies, draw, flip;
+    std::vector<double> floors, whole, wholeCpu, grids, input, spawn, enemies, rules, draw, flip;
     long plans = 0, flying = 0, refilled = 0;
-    for (int f = 0; f < kWarmUpFrames + frames; ++f) {
-        // Keep the scene at its worst: a full arena, everyone due for a plan,
-        // both players up and whipping, the projectile in the air.
+    // Keep the scene at its worst: a full arena, everyone due for a plan,
+    // both players up and whipping, the projectile in the air.
+    auto keepSceneAtWorst = [&] {
         for (int i = 0; i < kWorstZombies; ++i) {
             Enemy& e = app.enemies[i];
             if (!e.active) {
@@ -259,6 +261,9 @@ int main(int argc, char** argv) {
         pushKeyEvent(keybind[5], false);
         pushKeyEvent(keybind[11], false);
         app.nextWaveTime = static_cast<int>(now) + 100000;
+    };
+    for (int f = 0; f < kWarmUpFrames + frames; ++f) {
+        keepSceneAtWorst();
 
         const double floorMs = arenaCopyMs(&app);
         FramePhases phases{};
@@ -275,6 +280,7 @@ int main(int argc, char** argv) {
             input.push_back(phases.inputMs);
             spawn.push_back(phases.spawnMs);
             enemies.push_back(phases.enemiesMs);
+            rules.push_back(phases.rulesMs);
             draw.push_back(phases.drawMs);
             flip.push_back(phases.flipMs);
             for (int i = 0; i < kWorstZombies; ++i)
@@ -284,6 +290,36 @@ int main(int argc, char** argv) {
         now += kFrameMs;
         clockAdvance(kFrameMs);
     }
+
+    // ---- saving, restoring and stepping again, in the same scene ----------------------
+    // As a rollback does it: save before the frame, run it, go back to the save
+    // and step the frame again from its input, with nothing drawn.
+    GameSaves* saves = openSaves(&app, 10);
+    std::vector<double> stateFloors, saving, restoring, stepping;
+    for (int f = 0; f < kWarmUpFrames + frames; ++f) {
+        keepSceneAtWorst();
+        const double floorMs = arenaCopyMs(&app);
+        auto start = Clock::now();
+        const int save = saveGame(saves);
+        const double saveMs = msSince(start);
+        runFrame(&app);
+        const FrameInput input = capturedStepInput();
+        start = Clock::now();
+        restoreGame(saves, save);
+        const double restoreMs = msSince(start);
+        start = Clock::now();
+        stepFrame(&app, &input);
+        const double stepMs = msSince(start);
+        if (f >= kWarmUpFrames) {
+            stateFloors.push_back(floorMs);
+            saving.push_back(saveMs);
+            restoring.push_back(restoreMs);
+            stepping.push_back(stepMs);
+        }
+        now += kFrameMs;
+        clockAdvance(kFrameMs);
+    }
+    closeSaves(saves);
 
     // ---- the computer players' thinking, in the same scene -------------------------
     // Both seats hard, a rival and its partner, each thinking every frame.
@@ -373,7 +409,8 @@ int main(int argc, char** argv) {
         {"  input (two whips: 72 rays)", percentile(input, 0.5), percentile(input, 0.99)},
         {"  wave step and spawning", percentile(spawn, 0.5), percentile(spawn, 0.99)},
         {"  zombie moves with planning", percentile(enemies, 0.5), percentile(enemies, 0.99)},
-        {"  drawing (with the projectile's 60 rays)", percentile(draw, 0.5), percentile(draw, 0.99)},
+        {"  animations, the projectile's 60 rays, life rules", percentile(rules, 0.5), percentile(rules, 0.99)},
+        {"  drawing", percentile(draw, 0.5), percentile(draw, 0.99)},
         {"  flip", percentile(flip, 0.5), percentile(flip, 0.99)},
     };
     for (const Row& r : phaseRows) printf("%-52s %10.3f %10.3f\n", r.what, r.median, r.p99);
@@ -390,6 +427,23 @@ int main(int argc, char** argv) {
                verdict(thinkMedian / floor2 <= 2.0));
         printf("%-52s %10s %9.1f%%   <= 15 %%  %s\n", "  p99, share of the 33 ms frame", "", 100.0 * thinkP99 / kFrameMs,
                verdict(thinkP99 <= 0.15 * kFrameMs));
+    }
+    {
+        const double floor3 = percentile(stateFloors, 0.5);
+        const double saveMedian = percentile(saving, 0.5), restoreMedian = percentile(restoring, 0.5);
+        const double stepMedian = percentile(stepping, 0.5);
+        printf("%-52s %10.3f %10.3f\n", "saving the game state, worst frame (ms)", saveMedian,
+               percentile(saving, 0.99));
+        printf("%-52s %10.2f %10s   <= 0.25 x  %s\n", "  median, ratio to the frame floor", saveMedian / floor3, "",
+               verdict(saveMedian / floor3 <= 0.25));
+        printf("%-52s %10.3f %10.3f\n", "restoring it after the frame (ms)", restoreMedian,
+               percentile(restoring, 0.99));
+        printf("%-52s %10.2f %10s   <= 0.25 x  %s\n", "  median, ratio to the frame floor", restoreMedian / floor3,
+               "", verdict(restoreMedian / floor3 <= 0.25));
+        printf("%-52s %10.3f %10.3f\n", "stepping the frame again, nothing drawn (ms)", stepMedian,
+               percentile(stepping, 0.99));
+        printf("%-52s %10.2f %10.2f\n", "  ratio to the frame floor", stepMedian / floor3,
+               percentile(stepping, 0.99) / floor3);
     }
     printf("%-52s %10.1f\n", "resident memory after new game 1 (MB)", rssFirstGame);
     printf("%-52s %10.1f\n", "resident memory after new game 100 (MB)", rssHundredthGame);
