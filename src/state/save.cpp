@@ -93,7 +93,7 @@ size_t splatsKept(uint32_t total) { return total < static_cast<uint32_t>(kBloodS
 // ---- the banks' history ---------------------------------------------------------------
 
 constexpr int kBankInts = kPathBankPairs * 2;
-constexpr size_t kJournalEntries = 4096;  // ~60 slots a busy frame: over 60 frames of history
+constexpr size_t kJournalEntries = 2048;  // at most 60 slots a frame: over 30 frames of history
 
 struct JournalEntry {
     int slot;
