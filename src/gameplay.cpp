@@ -437,8 +437,6 @@ void noteHeadsUp(App* app, const Player* p) {
     view.kills = p->body.kills;
     view.charge = p->charge;
 }
-
-
 }  // namespace
 
 // Zombies: a decided game fells them all; otherwise the walkers and biters
@@ -488,6 +486,7 @@ void animateHead(App* app) {
     b->frame = animationStep(b->frame, 0.3);
     if (b->frame >= sheetFrames(b, app->head.sprite)) b->frame = 0;
 }
+
 void gameplayRules(App* app) {
     if (app->winner) app->winner->carrying = 0;
     if (app->head.body.life <= 0) {
