@@ -15,7 +15,8 @@
 // something that is not a valid packet ends the match: a line on standard
 // error, a notice on the screen, and the game goes back to its main menu.
 //
-// The packets are in net_protocol.h.
+// The packets are in net_protocol.h; the units behind this header are listed
+// in README.md.
 #pragma once
 
 #include <SDL/SDL.h>
