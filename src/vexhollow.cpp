@@ -340,10 +340,10 @@ int SDL_main(int argc, char** argv) {
     } else if (!options.recordPath.empty()) {
         replayRecordStart(options.recordPath.c_str());
     }
-    // Network play: the joiner agrees on the match and the host starts
-    // listening before anything starts (it waits for the joiner after start-up).
+    // Network play: the host starts listening and the joiner finds the host
+    // before anything starts; both wait for the match after start-up, with
+    // the window open.
     if (!netStart(options)) return 1;
-    const bool networked = netActive();
     // The record is large (a thousand zombie slots and six tile grids), so it
     // lives in static storage; it is still this function's for the whole run.
     static App app;
@@ -370,8 +370,11 @@ int SDL_main(int argc, char** argv) {
     const uint64_t digest = gameDigest(&app);
     replayFinish(digest);
     netFinish();
-    if (options.headless || networked) printf("frames %u digest %016llx\n", frames, static_cast<unsigned long long>(digest));
+    // (A network match prints its own line when it ends.)
+    if (options.headless) printf("frames %u digest %016llx\n", frames, static_cast<unsigned long long>(digest));
     renderTerminate(&app);
-    endNowOnSdl12Compat(0);
-    return 0;
+    // Joining that failed once the window was up ends as a failed start.
+    const int status = netExitStatus();
+    endNowOnSdl12Compat(status);
+    return status;
 }

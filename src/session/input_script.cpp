@@ -17,12 +17,16 @@ namespace {
 
 struct ScriptLine {
     uint32_t frame;
-    enum Verb { Down, Up, Quit, Crash } verb;
+    enum Verb { Down, Up, Quit, Crash, NextMatch } verb;
     int key;
 };
 std::vector<ScriptLine> script;
 size_t scriptNext = 0;
 uint32_t loopFrames = 0;  // main-loop turns, the script's clock
+uint32_t clockFrom = 0;   // the turn the script's frame numbers count from
+uint32_t matchStart = 0;  // the turn the last network match began
+int matchesBegun = 0;
+int matchLinesPassed = 0;
 bool scriptLoaded = false;
 
 void loadScript() {
@@ -36,6 +40,10 @@ void loadScript() {
     }
     char line[256];
     while (fgets(line, sizeof line, f)) {
+        if (strncmp(line, "match", 5) == 0) {
+            script.push_back(ScriptLine{0, ScriptLine::NextMatch, 0});
+            continue;
+        }
         unsigned frame = 0;
         char verb[16] = {};
         int used = 0;
@@ -67,8 +75,18 @@ void loadScript() {
 void inputScriptFeed() {
     if (!scriptLoaded) loadScript();
     ++loopFrames;
-    while (scriptNext < script.size() && script[scriptNext].frame <= loopFrames) {
-        const ScriptLine& l = script[scriptNext++];
+    while (scriptNext < script.size()) {
+        const ScriptLine& l = script[scriptNext];
+        if (l.verb == ScriptLine::NextMatch) {
+            // The first match is the one the game starts with.
+            if (matchesBegun < matchLinesPassed + 2) return;
+            ++matchLinesPassed;
+            ++scriptNext;
+            clockFrom = matchStart;
+            continue;
+        }
+        if (l.frame > loopFrames - clockFrom) return;
+        ++scriptNext;
         SDL_Event e{};
         if (l.verb == ScriptLine::Crash) raise(SIGKILL);  // a player's machine dying
         if (l.verb == ScriptLine::Quit) {
@@ -83,4 +101,9 @@ void inputScriptFeed() {
         }
         SDL_PushEvent(&e);
     }
+}
+
+void inputScriptNewMatch() {
+    ++matchesBegun;
+    matchStart = loopFrames;
 }

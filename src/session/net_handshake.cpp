@@ -25,30 +25,54 @@
 namespace net {
 namespace {
 
-// Says why the start failed and lets the network go; false, for returning.
+// Says why joining or hosting cannot go on and lets the network go; the game
+// ends with status 1. False, for returning.
 bool fatal(const std::string& why) {
     fprintf(stderr, "vexhollow: %s\n", why.c_str());
     closeTransport(false);
+    side.exitStatus = 1;
     return false;
 }
 
-std::string scratchPath() {
-    const char* dir = getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/vexhollow-" + (s.isHost ? "host" : "join") + "-" +
-           std::to_string(getpid()) + ".vxr";
+// Where match number n (from 1) is recorded: the file --record named for the
+// first, then the same name with -2, -3... before its extension. Without
+// --record, a file in the temporary directory, kept only if the match goes
+// out of step.
+std::string recordingPath(int n) {
+    std::string path = side.recordPath;
+    if (path.empty()) {
+        const char* dir = getenv("TMPDIR");
+        path = std::string(dir && *dir ? dir : "/tmp") + "/vexhollow-" + (side.isHost ? "host" : "join") + "-" +
+               std::to_string(getpid()) + ".vxr";
+    }
+    if (n <= 1) return path;
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+    return path.substr(0, at) + "-" + std::to_string(n) + path.substr(at);
 }
 
-void startRecording(const Options& options) {
-    if (replayRecording()) {
-        // Named in full: the other player reads the name far from here.
-        char* full = realpath(options.recordPath.c_str(), nullptr);
-        s.myRecording = full ? full : options.recordPath;
-        free(full);
+// Starts recording the coming match, before the handshake names the file to
+// the other side; the match's first frame is its first record.
+void openMatchRecording() {
+    const std::string path = recordingPath(side.matches + 1);
+    m.scratchRecording = side.recordPath.empty();
+    if (!replayRecordStart(path.c_str())) {
+        m.scratchRecording = false;
+        m.myRecording.clear();
         return;
     }
-    s.myRecording = scratchPath();
-    s.scratchRecording = replayRecordStart(s.myRecording.c_str());
-    if (!s.scratchRecording) s.myRecording.clear();
+    // Named in full: the other player reads the name far from here.
+    char* full = realpath(path.c_str(), nullptr);
+    m.myRecording = full ? full : path;
+    free(full);
+}
+
+// A handshake that came to nothing leaves no file behind.
+void dropMatchRecording() {
+    replayReset();
+    if (!m.myRecording.empty()) remove(m.myRecording.c_str());
+    m.myRecording.clear();
 }
 
 // Listens for the other player; the game then starts up while nobody has
@@ -57,44 +81,55 @@ bool hostListen(const Options& options) {
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = options.port;
-    s.host = enet_host_create(&address, 1, kChannels, 0, 0);
-    if (!s.host)
+    side.host = enet_host_create(&address, 1, kChannels, 0, 0);
+    if (!side.host)
         return fatal("cannot listen on UDP port " + std::to_string(options.port) +
                      " (is another program using it?)");
-    s.host->maximumPacketSize = kNetMaxPacket;
-    enet_socket_get_address(s.host->socket, &address);
-    s.port = address.port;
-    s.seed = static_cast<uint32_t>(time(nullptr));
+    side.host->maximumPacketSize = kNetMaxPacket;
+    enet_socket_get_address(side.host->socket, &address);
+    side.port = address.port;
     return true;
 }
 
-// Agrees on the match with a player who just connected: their greeting and
+// Says no to a player who connected, with the reason, and lets them go
+// politely so the goodbye reaches them.
+void turnAway(ENetPeer* peer, const std::string& why) {
+    side.peer = peer;
+    NetPacket bye;
+    bye.type = NetType::Bye;
+    bye.reason = NetByeReason::Refused;
+    bye.text = why;
+    send(bye);
+    enet_host_flush(side.host);
+    enet_peer_disconnect_later(peer, 0);
+    side.peer = nullptr;
+}
+
+// Agrees on a match with a player who just connected: their greeting and
 // version, the round trip, then the welcome and the host's keys. False, with
 // the reason on standard error, when it came to nothing (the player is let
-// go); the host waits on.
-bool greetPlayer() {
+// go) or this player gave up on the screen; the host waits on.
+bool greetPlayer(WaitScreen* screen) {
+    m = Match{};
+    m.seed = static_cast<uint32_t>(time(nullptr));
+    // The host's keys, from its keys.ini, are the match's.
+    m.sessionKeys = side.localKeys;
+    m.haveSessionKeys = true;
     NetPacket hello;
     std::string why;
-    if (!receiveOne(&hello, &why) || hello.type != NetType::Hello) {
-        fprintf(stderr, "vexhollow: a player came and went (%s); waiting on\n",
-                why.empty() ? "no greeting" : why.c_str());
+    if (!receiveOne(&hello, &why, screen) || hello.type != NetType::Hello) {
+        if (!screen || !screen->gaveUp)
+            fprintf(stderr, "vexhollow: a player came and went (%s); waiting on\n",
+                    why.empty() ? "no greeting" : why.c_str());
         return false;
     }
     if (hello.gameVersion != VX_VERSION) {
-        NetPacket bye;
-        bye.type = NetType::Bye;
-        bye.reason = NetByeReason::Refused;
-        bye.text = std::string("the host runs Vexhollow ") + VX_VERSION + ", you run " + hello.gameVersion;
-        send(bye);
-        enet_host_flush(s.host);
+        turnAway(side.peer, std::string("the host runs Vexhollow ") + VX_VERSION + ", you run " + hello.gameVersion);
         fprintf(stderr, "vexhollow: a player with Vexhollow %s was turned away; waiting on\n",
                 hello.gameVersion.c_str());
-        // Let go politely, so the goodbye reaches them.
-        enet_peer_disconnect_later(s.peer, 0);
-        s.peer = nullptr;
         return false;
     }
-    s.theirRecording = hello.recordPath;
+    m.theirRecording = hello.recordPath;
     tuneConnection();
     // A few round trips give ENet samples of the line. Its smoothed round
     // trip plus the usual spread decides the input delay: a ping that had to
@@ -105,28 +140,30 @@ bool greetPlayer() {
         ping.stamp = static_cast<uint32_t>(i);
         send(ping);
         NetPacket pong;
-        if (!receiveOne(&pong, &why) || pong.type != NetType::Pong || pong.stamp != ping.stamp) {
-            fprintf(stderr, "vexhollow: a player was lost while joining (%s); waiting on\n",
-                    why.empty() ? "a wrong answer" : why.c_str());
+        if (!receiveOne(&pong, &why, screen) || pong.type != NetType::Pong || pong.stamp != ping.stamp) {
+            if (!screen || !screen->gaveUp)
+                fprintf(stderr, "vexhollow: a player was lost while joining (%s); waiting on\n",
+                        why.empty() ? "a wrong answer" : why.c_str());
             return false;
         }
     }
-    const double roundTrip = s.peer->roundTripTime + s.peer->roundTripTimeVariance;
-    s.delay = netInputDelay(roundTrip, kFrameMs);
-    s.stats.roundTripMs = roundTrip;
+    const double roundTrip = side.peer->roundTripTime + side.peer->roundTripTimeVariance;
+    m.delay = netInputDelay(roundTrip, kFrameMs);
+    side.stats.roundTripMs = roundTrip;
+    openMatchRecording();
     NetPacket welcome;
     welcome.type = NetType::Welcome;
     welcome.gameVersion = VX_VERSION;
-    welcome.seed = s.seed;
-    welcome.delay = static_cast<uint8_t>(s.delay);
-    welcome.recordPath = s.myRecording;
+    welcome.seed = m.seed;
+    welcome.delay = static_cast<uint8_t>(m.delay);
+    welcome.recordPath = m.myRecording;
     send(welcome);
     NetPacket keys;
     keys.type = NetType::Keys;
-    for (int i = 0; i < kKeyCount; ++i) keys.keys[i] = s.sessionKeys[i];
+    for (int i = 0; i < kKeyCount; ++i) keys.keys[i] = m.sessionKeys[i];
     send(keys);
-    enet_host_flush(s.host);
-    printf("vexhollow: the other player joined; round trip %.0f ms, input delay %d frames\n", roundTrip, s.delay);
+    enet_host_flush(side.host);
+    printf("vexhollow: the other player joined; round trip %.0f ms, input delay %d frames\n", roundTrip, m.delay);
     fflush(stdout);
     return true;
 }
@@ -135,28 +172,16 @@ bool greetPlayer() {
 // False when this player gave up (Escape or closing the window) or the
 // network failed.
 bool acceptPlayer(App* app) {
+    WaitScreen screen;
+    screen.app = app;
+    screen.draw = drawWaitingForJoiner;
+    screen.turn();
     // Said once the window is up, so whoever reads it can also close that window.
-    printf("vexhollow: hosting on UDP port %u; waiting for the other player to join\n", s.port);
+    printf("vexhollow: hosting on UDP port %u; waiting for the other player to join\n", side.port);
     fflush(stdout);
-    auto lastDrawn = Clock::now() - std::chrono::seconds(1);
-    for (;;) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) return false;
-            if (event.type != SDL_KEYDOWN) continue;
-            if (event.key.keysym.sym == SDLK_ESCAPE) return false;
-            if (isScreenToggleKey(event.key.keysym.sym)) {
-                toggleScreenMode(app);
-                lastDrawn = Clock::now() - std::chrono::seconds(1);
-            }
-        }
-        // Drawn again now and then: the window may have been covered.
-        if (msSince(lastDrawn) > 250) {
-            drawWaitingForJoiner(app);
-            lastDrawn = Clock::now();
-        }
+    while (screen.turn()) {
         ENetEvent e;
-        const int r = enet_host_service(s.host, &e, 20);
+        const int r = enet_host_service(side.host, &e, 20);
         if (r < 0) {
             fprintf(stderr, "vexhollow: the network failed while waiting for the other player\n");
             return false;
@@ -164,132 +189,173 @@ bool acceptPlayer(App* app) {
         if (r == 0) continue;
         if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
         if (e.type != ENET_EVENT_TYPE_CONNECT) continue;
-        s.peer = e.peer;
-        if (greetPlayer()) return true;
-        if (s.peer) enet_peer_reset(s.peer);
-        s.peer = nullptr;
+        side.peer = e.peer;
+        if (greetPlayer(&screen)) return true;
+        dropPeer(false);
     }
+    return false;
 }
 
-bool joinHandshake(const Options& options) {
-    ENetAddress address{};
+// The joiner's side before the window opens: where the host is, and a socket.
+bool prepareJoin(const Options& options) {
     std::string why;
-    if (!resolveIPv4(options.joinHost, &address, &why)) return fatal(why);
-    address.port = options.port;
-    s.host = enet_host_create(nullptr, 1, kChannels, 0, 0);
-    if (!s.host) return fatal("cannot open a UDP socket for network play");
-    s.host->maximumPacketSize = kNetMaxPacket;
-    const std::string where = options.joinHost + " port " + std::to_string(options.port);
-    printf("vexhollow: joining the match on %s\n", where.c_str());
+    if (!resolveIPv4(options.joinHost, &side.joinAddress, &why)) return fatal(why);
+    side.joinAddress.port = options.port;
+    const bool v6 = options.joinHost.find(':') != std::string::npos;
+    side.joinName = (v6 ? "[" + options.joinHost + "]" : options.joinHost) + ":" + std::to_string(options.port);
+    side.host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+    if (!side.host) return fatal("cannot open a UDP socket for network play");
+    side.host->maximumPacketSize = kNetMaxPacket;
+    return true;
+}
+
+// The joiner, with its window open: connects, greets the host and takes the
+// match it offers. False when there is no match: this player gave up
+// (Escape, closing the window) or joining failed (side.exitStatus 1).
+bool joinMatch(App* app) {
+    WaitScreen screen;
+    screen.app = app;
+    screen.draw = drawConnecting;
+    screen.turn();
+    printf("vexhollow: connecting to %s\u2026\n", side.joinName.c_str());
     fflush(stdout);
-    s.peer = enet_host_connect(s.host, &address, kChannels, 0);
-    if (!s.peer) return fatal("cannot connect to " + where);
-    ENetEvent e;
+    side.peer = enet_host_connect(side.host, &side.joinAddress, kChannels, 0);
+    if (!side.peer) return fatal("cannot connect to " + side.joinName);
     const auto start = Clock::now();
     bool connected = false;
-    while (!connected && msSince(start) < kSilenceMs) {
-        const int r = enet_host_service(s.host, &e, 50);
-        if (r < 0) return fatal("the network failed while joining " + where);
+    while (!connected) {
+        if (!screen.turn()) return false;
+        if (msSince(start) >= kSilenceMs)
+            return fatal("no Vexhollow host answers on " + side.joinName + " (waited 5 seconds)");
+        ENetEvent e;
+        const int r = enet_host_service(side.host, &e, 20);
+        if (r < 0) return fatal("the network failed while joining " + side.joinName);
         if (r > 0 && e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
         if (r > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
-    if (!connected) return fatal("no Vexhollow host answers on " + where + " (waited 5 seconds)");
     tuneConnection();
+    m = Match{};
+    openMatchRecording();
     NetPacket hello;
     hello.type = NetType::Hello;
     hello.gameVersion = VX_VERSION;
-    hello.recordPath = s.myRecording;
+    hello.recordPath = m.myRecording;
     send(hello);
-    for (;;) {
+    bool welcomed = false;
+    while (!welcomed || !m.haveSessionKeys) {
         NetPacket p;
-        if (!receiveOne(&p, &why)) return fatal("the host was lost while joining: " + why);
+        std::string why;
+        if (!receiveOne(&p, &why, &screen)) {
+            if (screen.gaveUp) return false;
+            return fatal("the host was lost while joining: " + why);
+        }
         if (p.type == NetType::Ping) {
             NetPacket pong;
             pong.type = NetType::Pong;
             pong.stamp = p.stamp;
             send(pong);
-            enet_host_flush(s.host);
+            enet_host_flush(side.host);
         } else if (p.type == NetType::Input) {
             // The host may start sending before its welcome (sent again
             // after a loss) is in; it repeats those inputs until confirmed.
         } else if (p.type == NetType::Bye) {
             return fatal("the host turned us away: " + (p.text.empty() ? std::string("no reason given") : p.text));
-        } else if (p.type == NetType::Welcome) {
+        } else if (p.type == NetType::Welcome && !welcomed) {
             if (p.gameVersion != VX_VERSION)
                 return fatal("the host runs Vexhollow " + p.gameVersion + ", this is " + VX_VERSION);
-            s.seed = p.seed;
-            s.delay = p.delay;
-            s.theirRecording = p.recordPath;
-            break;
+            m.seed = p.seed;
+            m.delay = p.delay;
+            m.theirRecording = p.recordPath;
+            welcomed = true;
+        } else if (p.type == NetType::Keys && !m.haveSessionKeys) {
+            for (int i = 0; i < kKeyCount; ++i) m.sessionKeys[i] = p.keys[i];
+            m.haveSessionKeys = true;
         } else {
             return fatal("the host sent something unexpected while we were joining");
         }
     }
-    printf("vexhollow: joined; input delay %d frames\n", s.delay);
+    printf("vexhollow: joined; input delay %d frames\n", m.delay);
     fflush(stdout);
     return true;
 }
 
 }  // namespace
+
+void lookForPlayer(App* app) {
+    ENetEvent e;
+    int r;
+    while (!m.active && side.host && (r = enet_host_service(side.host, &e, 0)) != 0) {
+        if (r < 0) {
+            fprintf(stderr, "vexhollow: the network failed; no longer hosting\n");
+            closeTransport(false);
+            return;
+        }
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+        if (e.type != ENET_EVENT_TYPE_CONNECT) continue;
+        // A match starts from the main menu, on both sides; a host in the
+        // middle of a game of its own is not pulled out of it.
+        if (app->mode != kModeMainMenu) {
+            turnAway(e.peer, "the host is playing a game of its own; join again once it is back at its main menu");
+            fprintf(stderr, "vexhollow: a player was turned away: this game is not at its main menu\n");
+            continue;
+        }
+        side.peer = e.peer;
+        if (greetPlayer(nullptr)) {
+            beginMatch(app);
+            return;
+        }
+        dropMatchRecording();
+        dropPeer(false);
+    }
+}
+
 }  // namespace net
 
 using namespace net;
 
 bool netStart(const Options& options) {
-    s = Session{};
+    side = Side{};
+    m = Match{};
     notice.clear();
     if (!options.host && options.joinHost.empty()) return true;
     if (enet_initialize() != 0) return fatal("cannot start the network library");
     atexit(enet_deinitialize);
-    s.isHost = options.host;
-    startRecording(options);
-    if (!(s.isHost ? hostListen(options) : joinHandshake(options))) {
-        if (s.scratchRecording) {
-            replayReset();
-            remove(s.myRecording.c_str());
-        }
-        return false;
+    side.networked = true;
+    side.isHost = options.host;
+    // Each match is recorded into a file of its own from its first frame
+    // (see recordingPath); the one start-up opened waits for the first.
+    if (replayRecording()) {
+        side.recordPath = options.recordPath;
+        replayReset();
+        remove(options.recordPath.c_str());
     }
-    // Start-up already sees the match's seed and clock, on both sides.
-    s.active = true;
+    if (!(side.isHost ? hostListen(options) : prepareJoin(options))) return false;
     replayLiveInput(netPollEvent, netKeyState);
-    if (!s.isHost) beginLockstep();
     return true;
 }
 
 void netApplyBindings() {
-    if (!s.active) return;
-    for (int i = 0; i < kKeyCount; ++i) s.localKeys[i] = keybind[i];
-    if (s.isHost) {
-        // The host's keys, just read from its keys.ini, are the match's; the
-        // joiner gets them with the welcome.
-        for (int i = 0; i < kKeyCount; ++i) s.sessionKeys[i] = keybind[i];
-        s.haveSessionKeys = true;
-        return;
-    }
-    const auto start = Clock::now();
-    while (s.active && !s.haveSessionKeys) {
-        if (msSince(start) > kSilenceMs) {
-            endMatch(overBecause("did not send its keys (5 seconds)"), false, true);
-            return;
-        }
-        service(10);
-    }
-    if (s.haveSessionKeys)
-        for (int i = 0; i < kKeyCount; ++i) keybind[i] = s.sessionKeys[i];
+    if (!side.networked) return;
+    for (int i = 0; i < kKeyCount; ++i) side.localKeys[i] = keybind[i];
 }
 
 void netAfterStartUp(App* app) {
-    if (!s.active) return;
-    setGamepadCount(2);
-    if (!s.isHost || s.peer) return;
-    if (acceptPlayer(app)) {
-        beginLockstep();
+    if (!side.networked) return;
+    side.app = app;
+    side.localPadCount = gamepadCount();
+    for (int i = 0; i < side.localPadCount && i < kMaxPads; ++i) side.localStartButtons[i] = gamepadStartButton(i);
+    if (side.isHost ? acceptPlayer(app) : joinMatch(app)) {
+        beginMatch(app);
         return;
     }
-    // Nobody to play with: the game ends here, as from its menu.
-    fprintf(stderr, "vexhollow: nobody joined; leaving\n");
-    s.active = false;
+    dropMatchRecording();
+    if (side.exitStatus == 0) {
+        // Nobody to play with: the game ends here, as from its menu.
+        if (side.isHost)
+            fprintf(stderr, "vexhollow: nobody joined; leaving\n");
+        else
+            fprintf(stderr, "vexhollow: gave up joining the match on %s\n", side.joinName.c_str());
+    }
     closeTransport(false);
     app->mode = kModeQuit;
 }

@@ -1,9 +1,9 @@
-// Inside network play: the one session record the units of net share, and
-// what each of them offers the others. The game sees only net.h.
+// Inside network play: the records the units of net share, and what each of
+// them offers the others. The game sees only net.h.
 //
-//   net_transport  ENet: sending, receiving, closing, finding the host
-//   net_handshake  listening, joining, agreeing on the match
-//   net_lockstep   the frames in step, the digests, the end of a match
+//   net_transport  ENet: sending, receiving, letting go, finding the host
+//   net_handshake  listening, joining, agreeing on a match
+//   net_lockstep   the frames in step, the digests, the start and end of a match
 //   net_screens    the waiting screens and the notices over the menus
 #pragma once
 
@@ -16,6 +16,7 @@
 
 #include "app.h"
 #include "config.h"
+#include "platform/gamepad.h"
 #include "session/net.h"
 #include "session/net_protocol.h"
 #include "session/replay_format.h"
@@ -51,17 +52,35 @@ struct DigestSlot {
     uint64_t digest = 0;
 };
 
-struct Session {
-    bool active = false;
+// This side, for the whole run: a host listens from start-up until it quits
+// and may play one match after another; a joiner plays one.
+struct Side {
+    bool networked = false;    // --host or --join was given
     bool isHost = false;
-    ENetHost* host = nullptr;
-    ENetPeer* peer = nullptr;
-    uint32_t seed = 0;
+    ENetHost* host = nullptr;  // the host's listening socket, or the joiner's
+    ENetPeer* peer = nullptr;  // the other player, while there is one
     uint16_t port = 0;         // where the host listens
+    std::string joinName;      // where the joiner joins, as HOST:PORT
+    ENetAddress joinAddress{};
+    std::array<int, kKeyCount> localKeys{};  // this machine's keys.ini
+    std::string recordPath;    // --record, if given
+    int matches = 0;           // begun so far
+    int exitStatus = 0;        // 1 when joining failed once the window was up
+    bool leaving = false;      // this player closed the window: the game ends too
+    // The pads as this machine has them, for playing alone between matches.
+    int localPadCount = 0;
+    std::array<int, kMaxPads> localStartButtons{};
+    App* app = nullptr;
+    NetStats stats;
+};
+
+// One match, from the handshake to its end; the next starts afresh.
+struct Match {
+    bool active = false;       // running in lockstep
+    uint32_t seed = 0;
     int delay = kNetMinDelay;
     std::array<int, kKeyCount> sessionKeys{};
     bool haveSessionKeys = false;
-    std::array<int, kKeyCount> localKeys{};
     uint32_t frame = 1;        // the next frame to run
     Uint32 frameClock = 0;     // what the game clock reads in the frame being run
     InputSlot local[kRing];
@@ -85,37 +104,63 @@ struct Session {
     std::string theirRecording;
     bool scratchRecording = false;  // recorded only in case of a desync
     bool keepRecording = false;
-    App* app = nullptr;
-    NetStats stats;
 };
 
-extern Session s;
+extern Side side;
+extern Match m;
 extern std::string notice;  // why the last match ended, shown on the menus
+
+// A screen shown (by net_screens) while this side waits for the network: the window stays
+// alive (drawn again now and then, F11 switches it) and Escape or closing
+// the window gives up.
+struct WaitScreen {
+    App* app = nullptr;
+    void (*draw)(App*) = nullptr;
+    Clock::time_point lastDrawn = Clock::now() - std::chrono::seconds(1);
+    bool gaveUp = false;
+    // Handles this machine's events and draws when due; false once the
+    // player gave up.
+    bool turn();
+};
 
 // ---- net_transport ----
 
 // Sends a packet on the reliable channel.
 void send(const NetPacket& p);
-// Lets the other side go (with a goodbye first when politely) and closes ENet.
+// Lets the other player go (politely: what is queued, a goodbye included,
+// goes out first, for up to a second). A host keeps listening.
+void dropPeer(bool politely);
+// Closes ENet altogether; the wire figures are kept for netStats.
 void closeTransport(bool politely);
-// Handles what the network has, waiting up to timeoutMs for the first of it.
+// Handles what the network has during a match, waiting up to timeoutMs for
+// the first of it.
 void service(Uint32 timeoutMs);
 void tuneConnection();
 // Waits for one packet from the peer for up to kSilenceMs; false on silence,
-// a disconnection or garbage (with *why).
-bool receiveOne(NetPacket* p, std::string* why);
+// a disconnection, garbage or, with a screen, this player giving up (*why
+// says which).
+bool receiveOne(NetPacket* p, std::string* why, WaitScreen* screen = nullptr);
 bool resolveIPv4(const std::string& name, ENetAddress* address, std::string* why);
+
+// ---- net_handshake ----
+
+// The host, between matches: takes a player who connects while the game is
+// at its main menu and begins the match; anyone else is turned away.
+void lookForPlayer(App* app);
 
 // ---- net_lockstep ----
 
 std::string overBecause(const std::string& what);
+// Begins the agreed match: the game starts afresh from the host's seed and
+// keys, exactly as on the other side.
+void beginMatch(App* app);
 void endMatch(const std::string& why, bool desync = false, bool silent = false, const std::string& detail = "");
 void handlePacket(const uint8_t* data, size_t size);
-void beginLockstep();
 
 // ---- net_screens ----
 
 void drawWaiting(App* app);
 void drawWaitingForJoiner(App* app);
+void drawConnecting(App* app);
 
 }  // namespace net

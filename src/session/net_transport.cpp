@@ -14,34 +14,41 @@
 namespace net {
 
 void send(const NetPacket& p) {
-    if (!s.peer) return;
+    if (!side.peer) return;
     const std::string bytes = encodeNetPacket(p);
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (enet_peer_send(s.peer, kReliableChannel, packet) != 0) enet_packet_destroy(packet);
+    if (enet_peer_send(side.peer, kReliableChannel, packet) != 0) enet_packet_destroy(packet);
 }
 
-void closeTransport(bool politely) {
-    if (s.peer && politely) {
-        enet_peer_disconnect_later(s.peer, 0);
+void dropPeer(bool politely) {
+    if (side.peer && politely) {
+        enet_peer_disconnect_later(side.peer, 0);
         // Let what is queued (the last inputs, the goodbye) go out, briefly.
         ENetEvent e;
         const auto start = Clock::now();
-        while (msSince(start) < 1000 && enet_host_service(s.host, &e, 20) >= 0) {
-            if (e.type == ENET_EVENT_TYPE_DISCONNECT) break;
+        while (msSince(start) < 1000 && enet_host_service(side.host, &e, 20) >= 0) {
+            if (e.type == ENET_EVENT_TYPE_DISCONNECT && e.peer == side.peer) break;
             if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
         }
     }
-    if (s.peer) enet_peer_reset(s.peer);
-    s.peer = nullptr;
-    if (s.host) enet_host_destroy(s.host);
-    s.host = nullptr;
+    if (side.peer) enet_peer_reset(side.peer);
+    side.peer = nullptr;
 }
 
-// Handles what the network has, waiting up to timeoutMs for the first of it.
+void closeTransport(bool politely) {
+    dropPeer(politely);
+    if (!side.host) return;
+    side.stats.wireSent = side.host->totalSentData;
+    side.stats.wireReceived = side.host->totalReceivedData;
+    side.stats.datagramsSent = side.host->totalSentPackets;
+    enet_host_destroy(side.host);
+    side.host = nullptr;
+}
+
 void service(Uint32 timeoutMs) {
     ENetEvent e;
     int r;
-    while (s.active && (r = enet_host_service(s.host, &e, timeoutMs)) != 0) {
+    while (m.active && (r = enet_host_service(side.host, &e, timeoutMs)) != 0) {
         timeoutMs = 0;
         if (r < 0) {
             endMatch("the match is over: the network failed");
@@ -49,19 +56,19 @@ void service(Uint32 timeoutMs) {
         }
         switch (e.type) {
         case ENET_EVENT_TYPE_RECEIVE:
-            s.lastHeard = Clock::now();
-            if (e.peer == s.peer) handlePacket(e.packet->data, e.packet->dataLength);
+            m.lastHeard = Clock::now();
+            if (e.peer == side.peer) handlePacket(e.packet->data, e.packet->dataLength);
             enet_packet_destroy(e.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
-            if (e.peer == s.peer) {
-                s.peerGone = true;
-                if (s.goneWhy.empty()) s.goneWhy = overBecause("left");
+            if (e.peer == side.peer) {
+                m.peerGone = true;
+                if (m.goneWhy.empty()) m.goneWhy = overBecause("left");
             }
             break;
         case ENET_EVENT_TYPE_CONNECT:
             // A third player: not ours (the host has one slot, so ENet refuses it anyway).
-            if (e.peer != s.peer) enet_peer_reset(e.peer);
+            if (e.peer != side.peer) enet_peer_reset(e.peer);
             break;
         default: break;
         }
@@ -73,26 +80,31 @@ void service(Uint32 timeoutMs) {
 // gives up on the other side only well after the game's own 5 seconds, so
 // the game says why a match ended.
 void tuneConnection() {
-    enet_peer_throttle_configure(s.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
-    enet_peer_timeout(s.peer, 0, 2 * kSilenceMs, 2 * kSilenceMs);
+    enet_peer_throttle_configure(side.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    enet_peer_timeout(side.peer, 0, 2 * kSilenceMs, 2 * kSilenceMs);
 }
 
-bool receiveOne(NetPacket* p, std::string* why) {
+bool receiveOne(NetPacket* p, std::string* why, WaitScreen* screen) {
     const auto start = Clock::now();
     ENetEvent e;
     while (msSince(start) < kSilenceMs) {
-        const int r = enet_host_service(s.host, &e, 50);
+        if (screen && !screen->turn()) {
+            *why = "this player gave up";
+            return false;
+        }
+        const int r = enet_host_service(side.host, &e, screen ? 20 : 50);
         if (r < 0) {
             *why = "the network failed";
             return false;
         }
         if (r == 0) continue;
-        if (e.type == ENET_EVENT_TYPE_DISCONNECT && e.peer == s.peer) {
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT && e.peer == side.peer) {
             *why = "the connection was closed";
             return false;
         }
         if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
-        const bool ok = decodeNetPacket(e.packet->data, e.packet->dataLength, !s.isHost, p, why);
+        // Only the player being greeted speaks here (the host has one slot).
+        const bool ok = decodeNetPacket(e.packet->data, e.packet->dataLength, !side.isHost, p, why);
         enet_packet_destroy(e.packet);
         if (!ok) {
             *why = "received " + *why;
