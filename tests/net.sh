@@ -8,7 +8,7 @@
 #           chooses" there while the match runs); both end the match with the
 #           same digest, and both recordings (the host's second one) replay
 #           headless to it; a third player who tries to join meanwhile is
-#           not let in; the match plays with the host's keys: an entry
+#           turned away, saying why; the match plays with the host's keys: an entry
 #           missing from the host's keys.ini keeps its built-in key
 #   lossy   the same through a relay that drops 15 % of the datagrams and
 #           holds the rest back by up to 40 ms
@@ -243,7 +243,8 @@ match() {
         [ -n "$first" ] && [ "$(replayed "$dir/first/join.vxr")" = "$first" ] ||
             fail "direct: the first joiner's '$first' replays to '$(replayed "$dir/first/join.vxr")'"
         ts=$(finish "$dir/third")
-        [ "$ts" = 1 ] || fail "a third player got status $ts: $(cat "$dir/third/err")"
+        [ "$ts" = 1 ] && grep -q "the host turned us away: the host is in a match with another player" "$dir/third/err" ||
+            fail "a third player got status $ts: $(cat "$dir/third/err")"
     fi
     echo "net: $name: both games and both recordings: $hl"
 }

@@ -1,6 +1,7 @@
 // What surrounds network matches, without a second game: a game put back as
 // a fresh start (a host's next match, a replay of it), and the two sides'
 // screens before and between matches. Two real games play in tests/net.sh.
+#include <enet/enet.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include "session/digest.h"
 #include "session/fresh_start.h"
 #include "session/net.h"
+#include "session/net_protocol.h"
 #include "support.h"
 
 namespace {
@@ -149,5 +151,44 @@ TEST(NetSession, AHostBetweenMatchesSaysItWaitsOnlyWhereItTakesAPlayer) {
     netFinish();
     app->mode = kModeMainMenu;
     EXPECT_TRUE(netMenuNotices(app).empty());  // no longer hosting
+    app->mode = mode;
+}
+
+TEST(NetSession, AHostInAGameOfItsOwnTurnsAJoinerAwaySayingWhy) {
+    App* app = testApp();
+    const int mode = app->mode;
+    Options hosting;
+    hosting.host = true;
+    hosting.port = 0;
+    ASSERT_TRUE(netStart(hosting));
+    const std::vector<std::string> atMenu = netMenuNotices(app);
+    ASSERT_EQ(atMenu.size(), 1u);
+    const uint16_t port = static_cast<uint16_t>(std::stoi(atMenu[0].substr(atMenu[0].rfind(' ') + 1)));
+    app->mode = kModePlaying;
+    // A bare ENet client stands for the joiner; both sides take turns on loopback.
+    ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(client, nullptr);
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = port;
+    enet_host_connect(client, &address, 2, 0);
+    std::string said;
+    for (int turn = 0; turn < 200 && said.empty(); ++turn) {
+        ENetEvent e;
+        while (enet_host_service(client, &e, 5) > 0) {
+            if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            NetPacket p;
+            std::string error;
+            if (decodeNetPacket(e.packet->data, e.packet->dataLength, true, &p, &error) && p.type == NetType::Bye)
+                said = p.text;
+            enet_packet_destroy(e.packet);
+        }
+        netBeginFrame(app);
+    }
+    EXPECT_EQ(said, "the host is playing a game of its own; join again once it is back at its main menu");
+    EXPECT_FALSE(netActive());
+    EXPECT_EQ(app->mode, kModePlaying);  // its game goes on
+    enet_host_destroy(client);
+    netFinish();
     app->mode = mode;
 }

@@ -81,7 +81,7 @@ bool hostListen(const Options& options) {
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = options.port;
-    side.host = enet_host_create(&address, 1, kChannels, 0, 0);
+    side.host = enet_host_create(&address, kHostSlots, kChannels, 0, 0);
     if (!side.host)
         return fatal("cannot listen on UDP port " + std::to_string(options.port) +
                      " (is another program using it?)");
@@ -89,20 +89,6 @@ bool hostListen(const Options& options) {
     enet_socket_get_address(side.host->socket, &address);
     side.port = address.port;
     return true;
-}
-
-// Says no to a player who connected, with the reason, and lets them go
-// politely so the goodbye reaches them.
-void turnAway(ENetPeer* peer, const std::string& why) {
-    side.peer = peer;
-    NetPacket bye;
-    bye.type = NetType::Bye;
-    bye.reason = NetByeReason::Refused;
-    bye.text = why;
-    send(bye);
-    enet_host_flush(side.host);
-    enet_peer_disconnect_later(peer, 0);
-    side.peer = nullptr;
 }
 
 // Agrees on a match with a player who just connected: their greeting and
@@ -125,6 +111,7 @@ bool greetPlayer(WaitScreen* screen) {
     }
     if (hello.gameVersion != VX_VERSION) {
         turnAway(side.peer, std::string("the host runs Vexhollow ") + VX_VERSION + ", you run " + hello.gameVersion);
+        side.peer = nullptr;
         fprintf(stderr, "vexhollow: a player with Vexhollow %s was turned away; waiting on\n",
                 hello.gameVersion.c_str());
         return false;

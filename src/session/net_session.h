@@ -33,6 +33,10 @@ constexpr int kSilenceMs = 5000;          // the other player is gone after this
 constexpr int kPings = 5;
 constexpr int kResendMs = 30;            // a waiting side repeats its unconfirmed input this often
 constexpr int kLingerMs = 3000;          // the longest a leaving side waits for its last input to arrive
+// The host's ENet slots: the other player's, and one more, so that a third
+// player who tries meanwhile hears why not.
+constexpr size_t kHostSlots = 2;
+constexpr const char* kBusy = "the host is in a match with another player";
 // ENet channels: the match's order of business, and the inputs.
 constexpr enet_uint8 kReliableChannel = 0;
 constexpr enet_uint8 kInputChannel = 1;
@@ -127,6 +131,9 @@ struct WaitScreen {
 
 // Sends a packet on the reliable channel.
 void send(const NetPacket& p);
+// Says no to a player who connected, with the reason, and lets them go
+// politely so the goodbye reaches them.
+void turnAway(ENetPeer* peer, const std::string& why);
 // Lets the other player go (politely: what is queued, a goodbye included,
 // goes out first, for up to a second). A host keeps listening.
 void dropPeer(bool politely);

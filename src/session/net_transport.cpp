@@ -20,6 +20,18 @@ void send(const NetPacket& p) {
     if (enet_peer_send(side.peer, kReliableChannel, packet) != 0) enet_packet_destroy(packet);
 }
 
+void turnAway(ENetPeer* peer, const std::string& why) {
+    NetPacket bye;
+    bye.type = NetType::Bye;
+    bye.reason = NetByeReason::Refused;
+    bye.text = why;
+    const std::string bytes = encodeNetPacket(bye);
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(peer, kReliableChannel, packet) != 0) enet_packet_destroy(packet);
+    enet_host_flush(side.host);
+    enet_peer_disconnect_later(peer, 0);
+}
+
 void dropPeer(bool politely) {
     if (side.peer && politely) {
         enet_peer_disconnect_later(side.peer, 0);
@@ -67,8 +79,8 @@ void service(Uint32 timeoutMs) {
             }
             break;
         case ENET_EVENT_TYPE_CONNECT:
-            // A third player: not ours (the host has one slot, so ENet refuses it anyway).
-            if (e.peer != side.peer) enet_peer_reset(e.peer);
+            // A third player: not now.
+            if (e.peer != side.peer) turnAway(e.peer, kBusy);
             break;
         default: break;
         }
@@ -102,8 +114,13 @@ bool receiveOne(NetPacket* p, std::string* why, WaitScreen* screen) {
             *why = "the connection was closed";
             return false;
         }
+        // One player at a time is greeted.
+        if (e.type == ENET_EVENT_TYPE_CONNECT && e.peer != side.peer) turnAway(e.peer, kBusy);
         if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
-        // Only the player being greeted speaks here (the host has one slot).
+        if (e.peer != side.peer) {
+            enet_packet_destroy(e.packet);
+            continue;
+        }
         const bool ok = decodeNetPacket(e.packet->data, e.packet->dataLength, !side.isHost, p, why);
         enet_packet_destroy(e.packet);
         if (!ok) {
