@@ -8,10 +8,10 @@
 #           chooses" there while the match runs); both end the match with the
 #           same digest, and both recordings (the host's second one) replay
 #           headless to it; a third player who tries to join meanwhile is
-#           turned away, saying why; the match plays with the host's keys: an entry
-#           missing from the host's keys.ini keeps its built-in key
-#   lossy   the same through a relay that drops 15 % of the datagrams and
-#           holds the rest back by up to 40 ms
+#           turned away, saying why; the match plays with the host's keys:
+#           an entry missing from the host's keys.ini keeps its built-in key
+#   lossy   the same (one joiner) through a relay that drops 15 % of the
+#           datagrams and holds each of the others back 0 to 40 ms, each way
 #   killed  the joiner's process dies mid-match: the host says so, goes back to
 #           its main menu and leaves by "exit" with status 0
 #   desync  one game goes its own way: both stop and name both recordings

@@ -343,6 +343,7 @@ void netAfterStartUp(App* app) {
         else
             fprintf(stderr, "vexhollow: gave up joining the match on %s\n", side.joinName.c_str());
     }
-    closeTransport(false);
+    // A player met half-way hears that this one is gone.
+    closeTransport(true);
     app->mode = kModeQuit;
 }

@@ -33,7 +33,8 @@ void turnAway(ENetPeer* peer, const std::string& why) {
 }
 
 void dropPeer(bool politely) {
-    if (side.peer && politely) {
+    // Only a connection that is up can be closed politely.
+    if (side.peer && politely && side.peer->state == ENET_PEER_STATE_CONNECTED) {
         enet_peer_disconnect_later(side.peer, 0);
         // Let what is queued (the last inputs, the goodbye) go out, briefly.
         ENetEvent e;
