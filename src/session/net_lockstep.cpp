@@ -132,11 +132,10 @@ void endMatch(const std::string& why, bool desync, bool silent, const std::strin
 namespace {
 
 std::string desyncMessage(uint32_t frame) {
-    std::string text = "the two games went out of step at frame " + std::to_string(frame) +
-                       "; the match is stopped. Replays: this side's in " + m.myRecording;
-    text += ", the other side's in " +
-            (m.theirRecording.empty() ? std::string("(not recorded)") : m.theirRecording) + " on the other machine";
-    return text;
+    auto named = [](const std::string& path) { return path.empty() ? std::string("(not recorded)") : path; };
+    return "the two games went out of step at frame " + std::to_string(frame) +
+           "; the match is stopped. Replays: this side's in " + named(m.myRecording) + ", the other side's in " +
+           named(m.theirRecording) + " on the other machine";
 }
 
 void compareDigests() {

@@ -114,9 +114,9 @@ extern Side side;
 extern Match m;
 extern std::string notice;  // why the last match ended, shown on the menus
 
-// A screen shown (by net_screens) while this side waits for the network: the window stays
-// alive (drawn again now and then, F11 switches it) and Escape or closing
-// the window gives up.
+// A screen shown while this side waits for the network (net_screens): the
+// window stays alive (drawn again now and then, F11 switches it) and Escape
+// or closing the window gives up.
 struct WaitScreen {
     App* app = nullptr;
     void (*draw)(App*) = nullptr;
