@@ -429,10 +429,10 @@ int SDL_main(int argc, char** argv) {
     } else if (!options.recordPath.empty()) {
         replayRecordStart(options.recordPath.c_str());
     }
-    // Network play: the joiner agrees on the match and the host starts
-    // listening before anything starts (it waits for the joiner after start-up).
+    // Network play: the host starts listening and the joiner finds the host
+    // before anything starts; both wait for the match after start-up, with
+    // the window open.
     if (!netStart(options)) return 1;
-    const bool networked = netActive();
     // The record is large (a thousand zombie slots and six tile grids), so it
     // lives in static storage; it is still this function's for the whole run.
     static App app;
@@ -473,8 +473,10 @@ int SDL_main(int argc, char** argv) {
     const uint64_t digest = gameDigest(&app);
     replayFinish(digest);
     netFinish();
-    if (options.headless || networked) printf("frames %u digest %016llx\n", frames, static_cast<unsigned long long>(digest));
-    int status = 0;
+    // (A network match prints its own line when it ends.)
+    if (options.headless) printf("frames %u digest %016llx\n", frames, static_cast<unsigned long long>(digest));
+    // Joining that failed once the window was up ends as a failed start.
+    int status = netExitStatus();
     if (syncTest) {
         printf("synctest: %u frames, %u mismatches\n", syncTestFrames(syncTest), syncTestMismatches(syncTest));
         if (syncTestMismatches(syncTest) > 0) status = 1;

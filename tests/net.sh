@@ -1,20 +1,26 @@
 #!/bin/bash
 # Network play between two real game processes on this machine (dummy video
 # and sound, scripted keys):
-#   direct  host and joiner play a few hundred frames with pauses; both end
-#           with the same digest, and both recordings replay headless to it;
-#           a third player who tries to join meanwhile is not let in
-#           the match plays with the host's keys: an entry missing from the
-#           host's keys.ini keeps its built-in key
-#   lossy   the same through a relay that drops 15 % of the datagrams and
-#           holds the rest back by up to 40 ms
+#   direct  a first joiner plays a short match and leaves; the host goes on
+#           hosting, and a second joiner plays a few hundred frames with
+#           pauses until the host chooses "exit": the joiner hears that the
+#           host left and goes on alone at its menu (it says "the host
+#           chooses" there while the match runs); both end the match with the
+#           same digest, and both recordings (the host's second one) replay
+#           headless to it; a third player who tries to join meanwhile is
+#           turned away, saying why; the match plays with the host's keys:
+#           an entry missing from the host's keys.ini keeps its built-in key
+#   lossy   the same (one joiner) through a relay that drops 15 % of the
+#           datagrams and holds each of the others back 0 to 40 ms, each way
 #   killed  the joiner's process dies mid-match: the host says so, goes back to
 #           its main menu and leaves by "exit" with status 0
 #   desync  one game goes its own way: both stop and name both recordings
 #   garbage one game sends bytes that are not a packet: the match ends on both
 #   alone   a host nobody joins waits with its window open; told to stop (the
 #           window closed: SIGTERM, which SDL turns into the same) it leaves
-#           with status 0
+#           with status 0 and no digest line; a joiner whose host does not
+#           answer says it is connecting with its window open, and leaves the
+#           same way
 # and a second host on a taken port, or an IPv6-only target, get one line and status 1.
 # The host listens on a port the system chooses (--host 0), so runs in
 # parallel do not collide.
@@ -62,6 +68,9 @@ cat >"$WORK/host.script" <<'EOF'
 258 down return
 259 up return
 EOF
+# Once the host has left (at the joiner's turn 261: in a match every turn of
+# the loop is a frame in step), the joiner is alone at its main menu: down
+# twice from "new game" reaches "exit".
 cat >"$WORK/join.script" <<'EOF'
 40 down j
 70 up j
@@ -73,7 +82,22 @@ cat >"$WORK/join.script" <<'EOF'
 215 up up
 245 down down
 246 up down
+270 down down
+271 up down
+272 down down
+273 up down
+275 down return
+276 up return
 EOF
+# The first joiner of the direct match: a game under way when zombies are
+# out, then the window closed. For that match the host starts the game and
+# walks, then waits for the next match before its usual lines.
+cat >"$WORK/first-join.script" <<'EOF'
+40 down j
+90 up j
+180 quit
+EOF
+{ printf '10 down return\n11 up return\n30 down d\n120 up d\nmatch\n'; cat "$WORK/host.script"; } >"$WORK/host-rejoin.script"
 cat >"$WORK/join.keys.ini" <<'EOF'
 [player1]
 left = j
@@ -133,13 +157,37 @@ finish() {
 }
 replayed() { (cd "$WORK" && timeout 120 "$GAME" --play "$1" --headless 2>&1 | grep '^frames'); }
 
+# pixel FILE X Y: the colour of one pixel of a saved frame, as "r,g,b"
+pixel() {
+    convert "$1" -alpha off -depth 8 \
+        -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info: 2>/dev/null
+}
+
+# first_match DIR PORT: the direct match's first joiner plays a short match
+# and leaves; the host says it waits for another player.
+first_match() {
+    local dir=$1
+    VEXHOLLOW_INPUT_SCRIPT="$WORK/first-join.script" start "$dir/first" --join "127.0.0.1:$2" --record join.vxr
+    local fs
+    fs=$(finish "$dir/first")
+    [ "$fs" = 0 ] && grep -q "you left the match" "$dir/first/err" ||
+        fail "direct: the first joiner got status $fs: $(cat "$dir/first/err")"
+    for _ in $(seq 50); do grep -q "waiting for another player on UDP port $2" "$dir/host/out" && break; sleep 0.1; done
+    grep -q "the match is over: the other player left" "$dir/host/err" ||
+        fail "direct: the host did not see the first joiner leave: $(cat "$dir/host/err")"
+    grep -q "waiting for another player on UDP port $2" "$dir/host/out" ||
+        fail "direct: the host does not wait for another player: $(cat "$dir/host/out")"
+}
+
 # match NAME [DROP DELAY]: a whole scripted match, directly or through the relay
 match() {
-    local name=$1 dir="$WORK/$1"
+    local name=$1 dir="$WORK/$1" script="$WORK/host.script" recording=host.vxr
     mkdir -p "$dir/join" "$dir/host"
     cp "$WORK/join.keys.ini" "$dir/join/keys.ini"
     cp "$WORK/host.keys.ini" "$dir/host/keys.ini"
-    VEXHOLLOW_INPUT_SCRIPT="$WORK/host.script" start "$dir/host" --host 0 --record host.vxr
+    # The direct match is the host's second: its recording has a number.
+    [ "$name" = direct ] && script="$WORK/host-rejoin.script" recording=host-2.vxr
+    VEXHOLLOW_INPUT_SCRIPT="$script" start "$dir/host" --host 0 --record host.vxr
     local hp target
     hp=$(port "$dir/host") || { fail "$name: the host never listened: $(cat "$dir/host/err")"; return; }
     target=127.0.0.1:$hp
@@ -149,7 +197,10 @@ match() {
         for _ in $(seq 50); do grep -q "relay on" "$dir/relay.out" && break; sleep 0.1; done
         target=127.0.0.1:$(sed -n 's/relay on UDP port //p' "$dir/relay.out")
     fi
-    VEXHOLLOW_INPUT_SCRIPT="$WORK/join.script" start "$dir/join" --join "$target" --record join.vxr
+    [ "$name" = direct ] && first_match "$dir" "$hp"
+    # Frame 5, before the host's "new game": the joiner's menu says the host chooses.
+    VEXHOLLOW_SAVE_FRAMES=5 VEXHOLLOW_INPUT_SCRIPT="$WORK/join.script" \
+        start "$dir/join" --join "$target" --record join.vxr
     if [ "$name" = direct ]; then
         # A second host on the same port cannot listen; a third player is not let in.
         (cd "$WORK" && timeout 20 "$GAME" -w --mute --host "$hp" >/dev/null 2>"$dir/second-host.err")
@@ -164,40 +215,55 @@ match() {
     js=$(finish "$dir/join")
     [ "$hs" = 0 ] || fail "$name: host exit status $hs: $(cat "$dir/host/err")"
     [ "$js" = 0 ] || fail "$name: joiner exit status $js: $(cat "$dir/join/err")"
+    grep -q "the match is over: the host left" "$dir/join/err" ||
+        fail "$name: the joiner did not hear the host leave: $(cat "$dir/join/err")"
+    # The notice box is black where the menu's background is grey-green.
+    [ "$(pixel "$dir/join/frame-5.bmp" 5 760)" = "0,0,0" ] ||
+        fail "$name: the joiner's menu says nothing at the bottom while the host chooses"
     local hl jl
-    hl=$(grep '^frames' "$dir/host/out")
+    hl=$(grep '^frames' "$dir/host/out" | tail -n 1)
     jl=$(grep '^frames' "$dir/join/out")
     [ -n "$hl" ] && [ "$hl" = "$jl" ] || fail "$name: the games ended apart: host '$hl', joiner '$jl'"
     local frames=${hl#frames }
     frames=${frames%% *}
     [ "${frames:-0}" -ge 250 ] || fail "$name: only '$hl' (the host's exit was not reached by the script)"
-    [ "$(replayed "$dir/host/host.vxr")" = "$hl" ] || fail "$name: the host's recording replays to '$(replayed "$dir/host/host.vxr")', not '$hl'"
+    [ "$(replayed "$dir/host/$recording")" = "$hl" ] || fail "$name: the host's recording replays to '$(replayed "$dir/host/$recording")', not '$hl'"
     [ "$(replayed "$dir/join/join.vxr")" = "$hl" ] || fail "$name: the joiner's recording replays to '$(replayed "$dir/join/join.vxr")', not '$hl'"
-    for side in host join; do
-        keys=$(bindings "$dir/$side/$side.vxr")
-        [ "$keys" = "$HOST_KEYS" ] || fail "$name: the $side side played with keys '$keys', not the host's '$HOST_KEYS'"
+    for file in "host/$recording" join/join.vxr; do
+        keys=$(bindings "$dir/$file")
+        [ "$keys" = "$HOST_KEYS" ] || fail "$name: $file was played with keys '$keys', not the host's '$HOST_KEYS'"
     done
     if [ "$name" = direct ]; then
+        # Each side's recording of the first match replays to what that side printed.
+        local first
+        first=$(grep '^frames' "$dir/host/out" | head -n 1)
+        [ "$(grep -c '^frames' "$dir/host/out")" = 2 ] && [ "$(replayed "$dir/host/host.vxr")" = "$first" ] ||
+            fail "direct: the host's first match '$first' replays to '$(replayed "$dir/host/host.vxr")'"
+        first=$(grep '^frames' "$dir/first/out")
+        [ -n "$first" ] && [ "$(replayed "$dir/first/join.vxr")" = "$first" ] ||
+            fail "direct: the first joiner's '$first' replays to '$(replayed "$dir/first/join.vxr")'"
         ts=$(finish "$dir/third")
-        [ "$ts" = 1 ] || fail "a third player got status $ts: $(cat "$dir/third/err")"
+        [ "$ts" = 1 ] && grep -q "the host turned us away: the host is in a match with another player" "$dir/third/err" ||
+            fail "a third player got status $ts: $(cat "$dir/third/err")"
     fi
     echo "net: $name: both games and both recordings: $hl"
 }
 
 killed() {
     local dir="$WORK/killed"
-    # The host goes on alone at its menu after the loss: down twice from
-    # "new game" reaches "exit".
+    # The host goes on alone at its menu after the loss (its turns stop at
+    # about 122 while it waits out the silence): down twice from "new game"
+    # reaches "exit".
     cat >"$WORK/host-alone.script" <<'EOF'
 10 down return
 11 up return
 30 down d
-300 down down
-301 up down
-302 down down
-303 up down
-305 down return
-306 up return
+140 down down
+141 up down
+142 down down
+143 up down
+145 down return
+146 up return
 EOF
     echo "120 crash" >"$WORK/join-dies.script"
     VEXHOLLOW_INPUT_SCRIPT="$WORK/host-alone.script" start "$dir/host" --host 0
@@ -263,21 +329,35 @@ garbage() {
     echo "net: garbage: $(grep 'match is over' "$dir/host/err")"
 }
 
-# alone: the host waits with its window open until told to stop.
+# alone: the host waits with its window open until told to stop; then a
+# joiner tries the port nobody listens on any more.
 alone() {
-    local dir="$WORK/alone" pid st
-    mkdir -p "$dir"
+    local dir="$WORK/alone" pid st hp
+    mkdir -p "$dir/join"
     (cd "$dir" && exec "$GAME" -w --mute --host 0 >out 2>err) &
     pid=$!
     PIDS+=("$pid")
-    port "$dir" >/dev/null || { fail "alone: the host never listened"; return; }
+    hp=$(port "$dir") || { fail "alone: the host never listened"; return; }
     sleep 1
     kill -0 "$pid" 2>/dev/null || { fail "alone: the host stopped waiting by itself: $(cat "$dir/err")"; return; }
     kill -TERM "$pid"
     wait "$pid"
     st=$?
     [ "$st" = 0 ] && grep -q "nobody joined" "$dir/err" || fail "alone: status $st: $(cat "$dir/err")"
+    ! grep -q '^frames' "$dir/out" || fail "alone: a host that played no match printed '$(grep '^frames' "$dir/out")'"
     echo "net: alone: $(grep 'nobody joined' "$dir/err")"
+    # Said once its window is up, well before the 5 seconds a joiner waits for an answer.
+    (cd "$dir/join" && exec "$GAME" -w --mute --join "127.0.0.1:$hp" >out 2>err) &
+    pid=$!
+    PIDS+=("$pid")
+    for _ in $(seq 30); do grep -q "connecting to 127.0.0.1:$hp" "$dir/join/out" && break; sleep 0.1; done
+    grep -q "connecting to 127.0.0.1:$hp" "$dir/join/out" || fail "alone: the joiner did not say it connects: $(cat "$dir/join/out")"
+    kill -TERM "$pid"
+    wait "$pid"
+    st=$?
+    [ "$st" = 0 ] && grep -q "gave up joining" "$dir/join/err" && ! grep -q '^frames' "$dir/join/out" ||
+        fail "alone: a joiner that gave up: status $st: $(cat "$dir/join/out" "$dir/join/err")"
+    echo "net: alone: $(grep 'gave up' "$dir/join/err")"
 }
 
 match direct

@@ -2,8 +2,9 @@
 // and the bandwidth of a match at wave 3, each side's in bytes per second of
 // play.
 //
-//   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_net [seconds [RELAY DROP DELAY]]
-//   (make bench runs it for 30 seconds, directly and through net_relay)
+//   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_net [SECONDS [RELAY DROP DELAY]]
+//   (make bench runs it for 30 seconds, directly and through net_relay; --help
+//   says the same as kUsage below)
 //
 // Two real games in lockstep on this machine: the program forks, the parent
 // hosts and the child joins over loopback. Both clocks are pinned and
@@ -13,11 +14,15 @@
 // traffic, acknowledgements and pings, runs in real time), with both players busy:
 // a new direction every 10 frames and a whip every 15. What crosses the
 // network is only input, so the figures depend on how busy the players are,
-// not on the zombies. With a relay (tools/net_relay, its drop percentage and
-// largest delay in ms) the joiner reaches the host through it, as over a bad
-// line, and the figures show how much the frames were held up.
+// not on the zombies. With a relay (tools/net_relay) the joiner reaches the
+// host through it, as over a bad line: it drops DROP % of the datagrams each
+// way and holds each of the others back a random 0 to DELAY ms, each way on
+// its own (a round trip gains DELAY ms on average, at most twice that), and
+// the figures show how much the frames were held up. The relay runs as long
+// as the match does, however slowly the machine plays it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +47,20 @@
 namespace {
 
 constexpr int kWaveFrame = 20;  // both games move to wave 3 after this frame
+
+constexpr const char* kUsage =
+    "usage: bench_net [SECONDS [RELAY DROP DELAY]]\n"
+    "Two games in lockstep on this machine (the program forks: the parent hosts, the\n"
+    "child joins), moved to wave 3 together, then SECONDS (30) of play at 30 frames a\n"
+    "second with both players busy. Prints, for each side, the input delay and what\n"
+    "crossed the network per second of play: the game's inputs and ENet's traffic.\n"
+    "\n"
+    "With RELAY (the path to tools/net_relay), the joiner reaches the host through it:\n"
+    "the relay drops DROP percent of the datagrams in each direction and holds each of\n"
+    "the others back by a random time from 0 to DELAY ms, drawn on its own for every\n"
+    "datagram (so they may arrive out of order, and a round trip gains DELAY ms on\n"
+    "average and at most twice DELAY). It runs as long as the match does.\n"
+    "Set SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy to run without a display.\n";
 
 int freeUdpPort() {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -127,16 +146,27 @@ int play(bool host, int port, int seconds) {
     const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const NetStats end = netStats();
     const bool stillInStep = netActive();
-    const double playS = (end.frames - atWave.frames) * kFrameMs / 1000.0;
+    // A match that ended early is measured over the play it had, if any.
+    const uint32_t played = end.frames > atWave.frames ? end.frames - atWave.frames : 0;
+    const double playS = played * kFrameMs / 1000.0;
+    const std::string how = stillInStep      ? "in step"
+                            : end.outOfStep ? "NOT IN STEP (the digests differed)"
+                                            : "ENDED EARLY (" + end.endedWhy + ")";
     if (host) printf("round trip at the start %.2f ms, so the input delay is %d frames\n", end.roundTripMs, end.delay);
-    printf("%-7s  wave %d  %5u frames  delay %d frames (%3d ms)  "
-           "inputs %6.0f B/s  on the wire %6.0f B/s sent, %6.0f B/s received, %4.1f datagrams/s  "
-           "%s  (%.1f s wall)\n",
-           host ? "host" : "joiner", app.currentWave + 1, end.frames, end.delay, end.delay * kFrameMs, (end.bytesSent - atWave.bytesSent) / playS, (end.wireSent - atWave.wireSent) / playS,
-           (end.wireReceived - atWave.wireReceived) / playS, (end.datagramsSent - atWave.datagramsSent) / playS,
-           stillInStep ? "in step" : "NOT IN STEP", wallS);
-    printf("%-7s  frames held up longer than a frame: %d of %d (%.1f %%), longest wait %.0f ms\n",
-           host ? "host" : "joiner", heldUp, playFrames, 100.0 * heldUp / std::max(1, playFrames), longestWaitMs);
+    const char* side = host ? "host" : "joiner";
+    if (playS > 0)
+        printf("%-7s  wave %d  %5u frames  delay %d frames (%3d ms)  "
+               "inputs %6.0f B/s  on the wire %6.0f B/s sent, %6.0f B/s received, %4.1f datagrams/s  "
+               "%s  (%.1f s wall)\n",
+               side, app.currentWave + 1, end.frames, end.delay, end.delay * kFrameMs,
+               (end.bytesSent - atWave.bytesSent) / playS, (end.wireSent - atWave.wireSent) / playS,
+               (end.wireReceived - atWave.wireReceived) / playS, (end.datagramsSent - atWave.datagramsSent) / playS,
+               how.c_str(), wallS);
+    else
+        printf("%-7s  %u frames, none of them at wave 3: nothing to measure  %s  (%.1f s wall)\n", side,
+               end.frames, how.c_str(), wallS);
+    printf("%-7s  frames held up longer than a frame: %d of %u (%.1f %%), longest wait %.0f ms\n", side, heldUp,
+           played, 100.0 * heldUp / std::max(1u, played), longestWaitMs);
     fflush(stdout);
     netFinish();
     return stillInStep ? 0 : 1;
@@ -144,40 +174,62 @@ int play(bool host, int port, int seconds) {
 
 }  // namespace
 
-// Starts net_relay in front of the host's port; returns the port the joiner
-// should use, or 0.
-int startRelay(const char* relay, int hostPort, const char* drop, const char* delay, int seconds, pid_t* pid) {
+// Starts net_relay in front of the host's port, with no time limit of its
+// own: it lasts as long as the match, ended by stopRelay (or by this
+// program's end). Returns the port the joiner should use, or 0; *said is
+// where the relay's last line comes.
+int startRelay(const char* relay, int hostPort, const char* drop, const char* delay, pid_t* pid, FILE** said) {
     int out[2];
     if (pipe(out) != 0) return 0;
     *pid = fork();
     if (*pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
-        const std::string portText = std::to_string(hostPort), secondsText = std::to_string(seconds + 30);
-        execl(relay, relay, portText.c_str(), drop, delay, secondsText.c_str(), static_cast<char*>(nullptr));
+        const std::string portText = std::to_string(hostPort);
+        execl(relay, relay, portText.c_str(), drop, delay, "0", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
-    FILE* said = fdopen(out[0], "r");
+    *said = fdopen(out[0], "r");
     char line[128] = {};
     int port = 0;
-    if (said && fgets(line, sizeof line, said)) sscanf(line, "relay on UDP port %d", &port);
-    return port;  // the pipe stays open: the relay's last line goes nowhere
+    if (*said && fgets(line, sizeof line, *said)) sscanf(line, "relay on UDP port %d", &port);
+    return port;
+}
+
+// Stops the relay once both sides are done and passes on what it says it did.
+void stopRelay(pid_t pid, FILE* said) {
+    kill(pid, SIGTERM);
+    char line[128];
+    while (said && fgets(line, sizeof line, said)) printf("%s", line);
+    if (said) fclose(said);
+    waitpid(pid, nullptr, 0);
 }
 
 int main(int argc, char** argv) {
+    if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     const int seconds = argc > 1 ? atoi(argv[1]) : 30;
+    if (seconds <= 0 || (argc != 1 && argc != 2 && argc != 5)) {
+        fputs(kUsage, stderr);
+        return 2;
+    }
     const int port = freeUdpPort();
     int joinPort = port;
     pid_t relay = 0;
-    if (argc > 4) {
-        joinPort = startRelay(argv[2], port, argv[3], argv[4], seconds, &relay);
+    FILE* relaySaid = nullptr;
+    if (argc == 5) {
+        joinPort = startRelay(argv[2], port, argv[3], argv[4], &relay, &relaySaid);
         if (joinPort == 0) {
             fprintf(stderr, "bench_net: %s did not start\n", argv[2]);
             return 1;
         }
-        printf("Network play, two games through a relay that drops %s %% of the datagrams and holds the rest back "
-               "up to %s ms, %d s of wave 3 (figures per second of play)\n", argv[3], argv[4], seconds);
+        printf("Network play, two games through a relay that drops %s %% of the datagrams each way and holds each "
+               "of the others back 0 to %s ms, %d s of wave 3 (figures per second of play)\n",
+               argv[3], argv[4], seconds);
     } else {
         printf("Network play, two games on loopback, %d s of wave 3 (figures per second of play)\n", seconds);
     }
@@ -187,6 +239,6 @@ int main(int argc, char** argv) {
     const int hostStatus = play(true, port, seconds);
     int childStatus = 0;
     waitpid(child, &childStatus, 0);
-    if (relay > 0) kill(relay, SIGTERM);
+    if (relay > 0) stopRelay(relay, relaySaid);
     return hostStatus == 0 && WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0 ? 0 : 1;
 }

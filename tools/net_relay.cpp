@@ -5,8 +5,16 @@
 //
 //   net_relay HOST_PORT [DROP_PERCENT [MAX_DELAY_MS [SECONDS]]]
 //
-// Prints "relay on UDP port N" once listening, and ends after SECONDS (60).
-// The losses come from a fixed seed, so a run can be repeated.
+// Each datagram, in either direction, is dropped with DROP_PERCENT (10) %
+// chance; each one that passes is held back a random time from 0 to
+// MAX_DELAY_MS (40) ms, drawn evenly and on its own, so datagrams may
+// overtake one another and a round trip gains from 0 to twice MAX_DELAY_MS
+// (MAX_DELAY_MS on average).
+//
+// Prints "relay on UDP port N" once listening, and ends after SECONDS (60;
+// 0: until stopped), or on SIGTERM or SIGINT, saying how many datagrams it
+// passed and dropped. The losses come from a fixed seed, so a run can be
+// repeated.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +33,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+volatile sig_atomic_t stopAsked = 0;
+void askStop(int) { stopAsked = 1; }
 
 struct Held {
     Clock::time_point due;
@@ -77,8 +89,10 @@ int main(int argc, char** argv) {
     std::deque<Held> held;
     unsigned long passed = 0, dropped = 0;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
+    signal(SIGTERM, askStop);
+    signal(SIGINT, askStop);
     char buffer[65536];
-    while (Clock::now() < end) {
+    while (!stopAsked && (seconds == 0 || Clock::now() < end)) {
         pollfd fds[2] = {{joinerSide, POLLIN, 0}, {hostSide, POLLIN, 0}};
         poll(fds, 2, 2);
         for (int i = 0; i < 2; ++i) {
@@ -115,6 +129,7 @@ int main(int argc, char** argv) {
             it = held.erase(it);
         }
     }
-    printf("relay: passed %lu datagrams, dropped %lu\n", passed, dropped);
+    printf("relay: passed %lu datagrams, dropped %lu (%.1f %%)\n", passed, dropped,
+           passed + dropped ? 100.0 * dropped / (passed + dropped) : 0.0);
     return 0;
 }

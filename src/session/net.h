@@ -11,24 +11,32 @@
 // both games read the same stream and --record records it on both sides.
 //
 // Every 30 frames the two sides compare the digests of their game states. A
-// mismatch, the other player leaving, going silent for 5 seconds or sending
-// something that is not a valid packet ends the match: a line on standard
-// error, a notice on the screen, and the game goes back to its main menu.
+// mismatch, the other player leaving (the host choosing "exit" included),
+// going silent for 5 seconds or sending something that is not a valid packet
+// ends the match: a line on standard error, a notice on the screen, and the
+// game goes back to its main menu. Each match starts from a fresh game on
+// both sides, so a host keeps listening after one ends and takes the next
+// player who joins while it is at its main menu, until it quits.
 //
-// The packets are in net_protocol.h.
+// The packets are in net_protocol.h; the units behind this header are listed
+// in README.md.
 #pragma once
 
 #include <SDL/SDL.h>
 
+#include <string>
+#include <vector>
+
 #include "app.h"
 #include "platform/options.h"
 
-// Before the game starts up: the joiner connects and agrees on the match; the
-// host starts listening (and chooses the seed). On failure says why on
-// standard error and returns false; the game then exits with status 1.
-// Starts a recording when none was asked for, so a desync can be written to a
-// file.
+// Before the game starts up: the host starts listening, the joiner finds the
+// host's address. On failure says why on standard error and returns false;
+// the game then exits with status 1. A recording asked for waits for the
+// match; without one each match is recorded anyway into a scratch file, so a
+// desync can be written down.
 bool netStart(const Options& options);
+// Whether a match runs in lockstep now.
 bool netActive();
 
 // ---- what stands behind the replay doors (straight through with no session) ----
@@ -40,26 +48,38 @@ const Uint8* netKeyState(int* count);
 
 // ---- calls from the game's start-up and main loop ----
 
-// After keys.ini is read: the local keys are kept for reading this keyboard,
-// the game plays with the host's bindings.
+// After keys.ini is read: the local keys are kept for reading this keyboard
+// and for playing alone; a match plays with the host's.
 void netApplyBindings();
-// After start-up: two pads, one for each side's player. The host waits here
-// for the other player to join, saying so in the window; if this player
-// gives up instead (Escape, closing the window), app->mode becomes kModeQuit.
+// After start-up, with the window open: the host waits for the other player
+// to join, the joiner connects ("connecting to HOST:PORT..."), and the match
+// begins. If this player gives up instead (Escape, closing the window) or
+// joining fails, app->mode becomes kModeQuit (see netExitStatus).
 void netAfterStartUp(App* app);
+// 1 when joining failed after the window opened (no host answers, turned
+// away), which ends the game as a failed start does; otherwise 0.
+int netExitStatus();
 // Before each frame. Sends this side's input, waits for the other's (saying
 // so on the screen after half a second), and gets the frame's input ready.
 // False when no frame should run now: the match just ended or this player
-// closed the window. Also feeds a test's scripted input (VEXHOLLOW_INPUT_SCRIPT).
+// closed the window. Between matches a host looks for the next player here.
+// Also feeds a test's scripted input (VEXHOLLOW_INPUT_SCRIPT).
 bool netBeginFrame(App* app);
-// After each frame: the digest exchange.
+// After each frame: the digest exchange, and the end of the match on the
+// joiner when the host chose "exit".
 void netEndFrame(App* app);
-// Draws why the last match ended, on the menus after it.
+// The lines at the bottom of the menus, top first: why the last match ended;
+// on the joiner in a match, that the host chooses; on a host between matches,
+// that it waits for a player.
+std::vector<std::string> netMenuNotices(const App* app);
+// Draws them, over the menus.
 void netDrawNotice(App* app);
 // At exit: a goodbye to the other player; a recording made only for a desync is removed.
 void netFinish();
 
-// What the match cost, for the benchmark.
+// What the matches cost, for the benchmark. At the end of every match both
+// sides print "frames N digest D" (N frames run in step, D the final state's
+// digest) on standard output.
 struct NetStats {
     uint32_t frames = 0;          // frames run in lockstep
     uint64_t bytesSent = 0;       // the game's inputs, as encoded
@@ -70,5 +90,7 @@ struct NetStats {
     int delay = 0;                // input delay in frames
     double roundTripMs = 0;       // the host: the worst of its round trips at the start
     double waitedMs = 0;          // time frames spent waiting for the other input
+    std::string endedWhy;         // what ended the last match, if one ended
+    bool outOfStep = false;       // that match ended because the digests differed
 };
 NetStats netStats();

@@ -41,6 +41,8 @@ struct Surroundings {
     SDL_Surface* bloodImage;
     SDL_Surface* sponsorImage;
     Sprite sheets[6];
+    int framesPerLook;
+    int looks;
     SDL_Surface* cleanArena;
     ArenaPainting painted;
 };
@@ -58,6 +60,8 @@ Surroundings surroundingsOf(const App* a) {
                         a->sponsorImage,
                         {a->player1.sprite, a->player1.specialSprite, a->player2.sprite, a->player2.specialSprite,
                          a->head.sprite, a->head.specialSprite},
+                        a->enemyFramesPerVariant,
+                        a->enemyVariantCount,
                         a->cleanArena,
                         a->painted};
 }
@@ -83,6 +87,8 @@ void putBack(App* a, const Surroundings& s) {
     a->player2.specialSprite = s.sheets[3];
     a->head.sprite = s.sheets[4];
     a->head.specialSprite = s.sheets[5];
+    a->enemyFramesPerVariant = s.framesPerLook;
+    a->enemyVariantCount = s.looks;
     a->cleanArena = s.cleanArena;
     a->painted = s.painted;
 }
@@ -231,6 +237,26 @@ bool restoreGame(GameSaves* s, int number) {
         if (later.number > number) later.number = 0;
     s->latest = number;
     return true;
+}
+
+// ---- a cleared game and copies ----------------------------------------------------------
+
+void clearGameState(App* app) {
+    const Surroundings around = surroundingsOf(app);
+    Sprite* bodySheets[6];
+    Player* players[3] = {&app->player1, &app->player2, &app->head};
+    for (int i = 0; i < 3; ++i) {
+        bodySheets[2 * i] = players[i]->body.sprite;
+        bodySheets[2 * i + 1] = players[i]->special.sprite;
+    }
+    std::memset(static_cast<void*>(app), 0, sizeof(App));
+    putBack(app, around);
+    for (int i = 0; i < 3; ++i) {
+        players[i]->body.sprite = bodySheets[2 * i];
+        players[i]->special.sprite = bodySheets[2 * i + 1];
+    }
+    app->paths.onClosedList = kFirstClosedMarker;
+    app->painted.total = kRepaintArena;
 }
 
 // ---- copies ----------------------------------------------------------------------------

@@ -28,6 +28,12 @@ int saveGame(GameSaves* saves);
 // False (and nothing changed) when that save is no longer kept.
 bool restoreGame(GameSaves* saves, int number);
 
+// Puts every byte of the game's state back to zero, keeping its pictures and
+// sheets (and which sheet each body is drawn with), with the path finder's
+// markers where a fresh process has them: the record as start-up has it
+// before its first game.
+void clearGameState(App* app);
+
 // Makes `to` a second game identical to `from`: its own state (the path
 // finder's tables included) and its own arena picture, sharing the other
 // pictures and the sheets. References inside the game (the zombies' targets,
