@@ -74,7 +74,6 @@ run: deps
 # Unit tests and the end-to-end test under Xvfb (ctest), then the unit tests and a short soak
 # under the sanitizers, and a short run of every fuzzer.
 test: test-deps
-	$(CONFIGURE_BUILD)
 	cmake -S . -B $(BUILD) -DVX_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
         clockAdvance(kFrameMs);
     }
     replayFinish(gameDigest(&app));
+    unlink("keys.ini");
     rmdir(dir);
     printf("%d frames: %d bites, %d whips, %d full-charge whips, %d screams, %d wake-ups, %d new waves\n", frames,
            soundPlayCount(kSoundBite), soundPlayCount(kSoundAttack), soundPlayCount(kSoundSpecialAttack),
