@@ -1,5 +1,6 @@
 # Vexhollow: `make run` builds and starts the game, `make test` builds and runs every test.
-# Both install whatever Debian packages are missing first.
+# `make run` installs the Debian packages building and running lack first; `make test` also
+# installs the test tools. `make install` installs no package: it names what is missing.
 #
 #   make bench        optimised build; start-up, the worst playing frame and memory in one table,
 #                     with the goals as ratios to floors measured in the same run; then network
@@ -16,7 +17,8 @@
 #                     tests/data/replays (only after a change meant to alter the rules)
 #   make screenshots  pictures of the menus and of play into screenshots/
 #   make install      the game, its menu entry, icons, metadata and manual page under PREFIX
-#                     (/usr/local), honouring DESTDIR; make uninstall removes exactly those
+#                     (/usr/local), honouring DESTDIR; make uninstall removes exactly those.
+#                     Needs no root for a PREFIX of one's own (PREFIX=$HOME/.local)
 #   make deb          a Debian package in build-release/, its dependencies computed
 
 BUILD ?= build
@@ -42,52 +44,66 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 # One core, as the performance goals are stated.
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
-.PHONY: all deps build run test clean clean-all bench soak soak-short unit-sanitized fuzz screenshots \
-        install uninstall deb replay-digests league
+.PHONY: all deps test-deps build run test clean clean-all bench soak soak-short unit-sanitized fuzz screenshots \
+        install install-check-deps uninstall deb replay-digests league
 
 all: build
 
+# The Debian packages building and running need; test-deps adds the test tools.
 deps:
 	@scripts/install-deps
 
-$(BUILD)/Makefile: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+test-deps:
+	@scripts/install-deps --test
 
-build: deps $(BUILD)/Makefile
+# $(call configure,FOLDER,OPTIONS): configures a build folder the first time (cmake --build
+# configures again by itself when a CMakeLists.txt changes). The tests are built where
+# GoogleTest is installed; make test asks for them outright (VX_TESTS=ON).
+configure = test -f $(1)/Makefile || cmake -S . -B $(1) $(2)
+CONFIGURE_BUILD   = $(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+CONFIGURE_ASAN    = $(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_SANITIZE=ON)
+CONFIGURE_RELEASE = $(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release)
+
+build: deps
+	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the game: no test or tool is built.
+run: deps
+	$(CONFIGURE_BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target vexhollow
 	./$(BUILD)/vexhollow
 
 # Unit tests and the end-to-end test under Xvfb (ctest), then the unit tests and a short soak
 # under the sanitizers, and a short run of every fuzzer.
-test: build
+test: test-deps
+	cmake -S . -B $(BUILD) -DVX_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure
 	$(MAKE) --no-print-directory unit-sanitized soak-short
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
 # ---- sanitizer builds and the soak ------------------------------------------------
 
-$(ASAN_BUILD)/Makefile: CMakeLists.txt | deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_SANITIZE=ON
-
-$(RELEASE_BUILD)/Makefile: CMakeLists.txt | deps
-	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release
-
 # The unit tests again under the sanitizers: undefined behaviour (float-to-int
 # casts out of range included) and memory faults that the optimised build hides.
 # Leaks are the soak's to find: the tests switch video modes and break things on
 # purpose in one shared game.
-unit-sanitized: deps $(ASAN_BUILD)/Makefile
+unit-sanitized: test-deps
+	$(CONFIGURE_ASAN)
+	cmake -S . -B $(ASAN_BUILD) -DVX_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vexhollow_tests
 	$(HEADLESS) $(SANITIZE_ENV) ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 \
 		./$(ASAN_BUILD)/tests/vexhollow_tests --gtest_brief=1
 
-soak-short: deps $(ASAN_BUILD)/Makefile
+soak-short: deps
+	$(CONFIGURE_ASAN)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target soak
 	$(HEADLESS) $(SANITIZE_ENV) ./$(ASAN_BUILD)/tools/soak $(SOAK_SHORT_FRAMES)
 
-soak: deps $(ASAN_BUILD)/Makefile $(RELEASE_BUILD)/Makefile
+soak: deps
+	$(CONFIGURE_ASAN)
+	$(CONFIGURE_RELEASE)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target soak
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target soak
 	@echo "== soak under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -99,7 +115,8 @@ soak: deps $(ASAN_BUILD)/Makefile $(RELEASE_BUILD)/Makefile
 
 # ---- performance --------------------------------------------------------------------
 
-bench: deps $(RELEASE_BUILD)/Makefile
+bench: deps
+	$(CONFIGURE_RELEASE)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game bench_net net_relay
 	$(HEADLESS) $(ONE_CORE) ./$(RELEASE_BUILD)/tools/bench_game
 	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 30
@@ -115,10 +132,9 @@ league: deps $(RELEASE_BUILD)/Makefile
 
 # ---- fuzzing the key file, the replay loader and the packets (clang and libFuzzer, its own build) -----
 
-$(FUZZ_BUILD)/Makefile: tools/fuzz/CMakeLists.txt | deps
-	CC=clang CXX=clang++ cmake -S tools/fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-fuzz: deps $(FUZZ_BUILD)/Makefile
+fuzz: test-deps
+	test -f $(FUZZ_BUILD)/Makefile || \
+		CC=clang CXX=clang++ cmake -S tools/fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
 	cd $(FUZZ_BUILD) && $(HEADLESS) ./fuzz_keys -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
@@ -148,14 +164,22 @@ screenshots: build
 # ---- installing and packaging ------------------------------------------------------------
 
 # The manifest of the last install ($(BUILD)/install_manifest.txt) is what uninstall removes.
-install: deps $(BUILD)/Makefile
+# Installs no Debian package and calls no sudo: a missing one is named, with the command
+# that installs it.
+install-check-deps:
+	@scripts/install-deps --check
+
+install: install-check-deps
+	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j $(JOBS) --target vexhollow
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(abspath $(BUILD))/install_manifest.txt" -P cmake/Uninstall.cmake
 
-deb: deps $(RELEASE_BUILD)/Makefile
+deb:
+	@scripts/install-deps --package
+	$(CONFIGURE_RELEASE)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vexhollow
 	cd $(RELEASE_BUILD) && cpack -G DEB
 	@ls $(RELEASE_BUILD)/vexhollow_*.deb

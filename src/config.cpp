@@ -190,11 +190,11 @@ int My_SDL_GetKeyFromName(const char* name) {
 void conf_keys_write(const char* path) {
     FILE* f = fopen(path, "w");
     if (!f) {
-        fprintf(stderr, "Vexhollow: cannot write %s (%s)\n", path, strerror(errno));
+        fprintf(stderr, "vexhollow: cannot write %s (%s)\n", path, strerror(errno));
         return;
     }
     const bool written = writeKeyFile(f);
-    if (fclose(f) != 0 || !written) fprintf(stderr, "Vexhollow: writing %s failed\n", path);
+    if (fclose(f) != 0 || !written) fprintf(stderr, "vexhollow: writing %s failed\n", path);
 }
 
 void conf_keys_load(const char* path) {
@@ -205,12 +205,12 @@ void conf_keys_load(const char* path) {
         // player's and stays as it is.
         struct stat st;
         if (lstat(path, &st) == 0 || errno != ENOENT) {
-            fprintf(stderr, "Vexhollow: %s cannot be read; it is left untouched and the built-in keys are used\n",
+            fprintf(stderr, "vexhollow: %s cannot be read; it is left untouched and the built-in keys are used\n",
                     path);
             return;
         }
         if (!createKeyFile(path))
-            fprintf(stderr, "Vexhollow: cannot create %s (%s); the built-in keys are used\n", path,
+            fprintf(stderr, "vexhollow: cannot create %s (%s); the built-in keys are used\n", path,
                     strerror(errno));
         return;
     }
@@ -228,7 +228,7 @@ void conf_keys_load(const char* path) {
         // A name iniparser joined across lines on purpose ("lef\" then "t").
         if (!loaded[i]) loaded[i] = My_SDL_GetKeyFromName(iniparser_getstring(ini, kLookupKeys[i], ""));
         if (!loaded[i])
-            fprintf(stderr, "Vexhollow: %s: player%d %s = \"%s\" is not a key name; that action has no key\n",
+            fprintf(stderr, "vexhollow: %s: player%d %s = \"%s\" is not a key name; that action has no key\n",
                     path, i / 6 + 1, kEntryNames[i % 6], names[i].c_str());
     }
     memcpy(keybind, loaded, sizeof(loaded));

@@ -103,7 +103,7 @@ void loadFixedPictures(App* app) {
 void renderInit(App* app, ScreenMode mode) {
     app->screen = openScreen(mode);
     if (!app->screen) {
-        fprintf(stderr, "Vexhollow: cannot set the 1024x768 video mode: %s\n", SDL_GetError());
+        fprintf(stderr, "vexhollow: cannot set the 1024x768 video mode: %s\n", SDL_GetError());
         exit(1);
     }
     nameWindow();
@@ -331,7 +331,7 @@ SDL_Surface* loadEmbeddedImage(const unsigned char* bytes, int length, const cha
     SDL_Surface* image = IMG_Load_RW(stream, 0);
     SDL_RWclose(stream);
     if (!image) {
-        fprintf(stderr, "Vexhollow: cannot decode the embedded picture %s: %s\n", name, IMG_GetError());
+        fprintf(stderr, "vexhollow: cannot decode the embedded picture %s: %s\n", name, IMG_GetError());
         exit(1);
     }
     return image;

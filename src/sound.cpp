@@ -6,6 +6,7 @@
 
 #include "platform/helper_thread.h"
 #include "app.h"
+#include "platform/mixlog.h"
 #include "resources.h"
 
 Mix_Chunk* rex_die_ptr;
@@ -15,6 +16,24 @@ Mix_Chunk* special_ptr;
 Mix_Chunk* wakeup_ptr[3];
 Mix_Chunk* attack_ptr[5];
 Mix_Chunk* wave_ptr[3];
+
+namespace {
+
+// Levels out of MIX_MAX_VOLUME (128). SDL_mixer adds the channels and the music
+// with saturation, so the levels themselves must keep a busy moment under full
+// scale: the music, a special's tail, two whips and two bites at once (the same
+// sample started twice within one mixer buffer adds up in step, twice as loud).
+// Bites come often and in crowds, so they are the quietest; a whip or a scream
+// must be heard over them, and the music sits a little under the effects.
+// tools/mix_meter measures each sound at these levels and a recorded busy match.
+constexpr int kMusicVolume = 48;
+constexpr int kBiteVolume = 32;
+constexpr int kWhipVolume = 64;  // the special's too
+constexpr int kScreamVolume = 72;
+constexpr int kWakeupVolume = 56;
+constexpr int kWaveVolume = 56;
+
+}  // namespace
 
 const unsigned char* lastMusic;
 Mix_Music* music;
@@ -31,6 +50,8 @@ void soundInit() {
         printf("Unable to open audio!\n");
         exit(1);
     }
+    Mix_VolumeMusic(kMusicVolume);
+    mixLogFromEnvironment();
 }
 
 static Mix_Chunk* loadSample(const unsigned char* bytes, int length) {
@@ -46,24 +67,25 @@ struct Effect {
     const unsigned char* bytes;
     int length;
     Mix_Chunk** slot;
+    int volume;
 };
 
 const Effect kEffects[] = {
-    {zelko_scream_ogg, zelko_scream_ogg_len, &rex_die_ptr},
-    {dravik_scream_ogg, dravik_scream_ogg_len, &osric_die_ptr},
-    {bite_ogg, bite_ogg_len, &bite_ptr},
-    {special_whip_ogg, special_whip_ogg_len, &special_ptr},
-    {wakeup_1_ogg, wakeup_1_ogg_len, &wakeup_ptr[0]},
-    {wakeup_2_ogg, wakeup_2_ogg_len, &wakeup_ptr[1]},
-    {wakeup_3_ogg, wakeup_3_ogg_len, &wakeup_ptr[2]},
-    {whip_1_ogg, whip_1_ogg_len, &attack_ptr[0]},
-    {whip_2_ogg, whip_2_ogg_len, &attack_ptr[1]},
-    {whip_3_ogg, whip_3_ogg_len, &attack_ptr[2]},
-    {whip_4_ogg, whip_4_ogg_len, &attack_ptr[3]},
-    {whip_5_ogg, whip_5_ogg_len, &attack_ptr[4]},
-    {zombie_1_ogg, zombie_1_ogg_len, &wave_ptr[0]},
-    {zombie_2_ogg, zombie_2_ogg_len, &wave_ptr[1]},
-    {zombie_3_ogg, zombie_3_ogg_len, &wave_ptr[2]},
+    {zelko_scream_ogg, zelko_scream_ogg_len, &rex_die_ptr, kScreamVolume},
+    {dravik_scream_ogg, dravik_scream_ogg_len, &osric_die_ptr, kScreamVolume},
+    {bite_ogg, bite_ogg_len, &bite_ptr, kBiteVolume},
+    {special_whip_ogg, special_whip_ogg_len, &special_ptr, kWhipVolume},
+    {wakeup_1_ogg, wakeup_1_ogg_len, &wakeup_ptr[0], kWakeupVolume},
+    {wakeup_2_ogg, wakeup_2_ogg_len, &wakeup_ptr[1], kWakeupVolume},
+    {wakeup_3_ogg, wakeup_3_ogg_len, &wakeup_ptr[2], kWakeupVolume},
+    {whip_1_ogg, whip_1_ogg_len, &attack_ptr[0], kWhipVolume},
+    {whip_2_ogg, whip_2_ogg_len, &attack_ptr[1], kWhipVolume},
+    {whip_3_ogg, whip_3_ogg_len, &attack_ptr[2], kWhipVolume},
+    {whip_4_ogg, whip_4_ogg_len, &attack_ptr[3], kWhipVolume},
+    {whip_5_ogg, whip_5_ogg_len, &attack_ptr[4], kWhipVolume},
+    {zombie_1_ogg, zombie_1_ogg_len, &wave_ptr[0], kWaveVolume},
+    {zombie_2_ogg, zombie_2_ogg_len, &wave_ptr[1], kWaveVolume},
+    {zombie_3_ogg, zombie_3_ogg_len, &wave_ptr[2], kWaveVolume},
 };
 constexpr int kEffectCount = static_cast<int>(sizeof(kEffects) / sizeof(kEffects[0]));
 
@@ -76,6 +98,13 @@ constexpr int kEffectCount = static_cast<int>(sizeof(kEffects) / sizeof(kEffects
 bool decodeInBackground = false;
 std::thread* decoder = nullptr;  // never destroyed while running: the program may end first
 Mix_Chunk* decoded[kEffectCount];
+
+// A sample that failed to decode stays null and plays nothing.
+Mix_Chunk* loadEffect(const Effect& e) {
+    Mix_Chunk* chunk = loadSample(e.bytes, e.length);
+    if (chunk) Mix_VolumeChunk(chunk, e.volume);
+    return chunk;
+}
 
 }  // namespace
 
@@ -94,11 +123,11 @@ void loadSFX() {
     if (decodeInBackground) {
         decoder = new std::thread([] {
             giveWayToMainThread();
-            for (int i = 0; i < kEffectCount; ++i) decoded[i] = loadSample(kEffects[i].bytes, kEffects[i].length);
+            for (int i = 0; i < kEffectCount; ++i) decoded[i] = loadEffect(kEffects[i]);
         });
         return;
     }
-    for (const Effect& e : kEffects) *e.slot = loadSample(e.bytes, e.length);
+    for (const Effect& e : kEffects) *e.slot = loadEffect(e);
 }
 
 void playMusic(const unsigned char* bytes, int length, int loops) {
@@ -158,12 +187,28 @@ Mix_Chunk* sampleOf(const SoundRequest& r) {
     default: return nullptr;
     }
 }
-}  // namespace
+
+
+const char* const kEffectNames[kSoundEffectCount] = {"scream-rex", "scream-osric", "wakeup", "bite",
+                                                     "wave",       "whip",         "special"};
 
 // Fire and forget: when all channels are busy the mixer drops the effect.
+void play(const SoundRequest& r) {
+    Mix_Chunk* sample = sampleOf(r);
+    if (!mixLogOn()) {
+        Mix_PlayChannel(-1, sample, 0);
+        return;
+    }
+    // Under one lock, so the log names the buffer the effect really starts in.
+    SDL_LockAudio();
+    mixLogPlayed(kEffectNames[r.effect], Mix_PlayChannel(-1, sample, 0), sample ? static_cast<int>(sample->alen) : 0);
+    SDL_UnlockAudio();
+}
+}  // namespace
+
 void playRequestedSounds(const App* app) {
     const SoundQueue& q = app->sounds;
     const int kept = q.count < kSoundRequests ? q.count : kSoundRequests;
     if (kept > 0) soundEffectsFinish();  // the samples are read only after this
-    for (int i = 0; i < kept; ++i) Mix_PlayChannel(-1, sampleOf(q.requests[i]), 0);
+    for (int i = 0; i < kept; ++i) play(q.requests[i]);
 }

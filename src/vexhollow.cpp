@@ -14,6 +14,8 @@
 #include "platform/compat.h"
 #include "session/computer_match.h"
 #include "config.h"
+#include "platform/config_folder.h"
+#include "platform/desktop.h"
 #include "session/digest.h"
 #include "font.h"
 #include "platform/fpslog.h"
@@ -339,6 +341,7 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     const Options defaults;
     if (!options) options = &defaults;
     applyCompatHints();  // before SDL reads its environment
+    nameWindowClass();
     if (options->mute) muteSound();
     auto phase = SteadyClock::now();
     seedChosen = options->seedGiven;
@@ -361,10 +364,12 @@ int startUp(App* app, StartupTimes* times, const Options* options) {
     // A replay plays with the keys it was recorded with and leaves keys.ini alone.
     // A headless match with the computer plays with the built-in keys: it
     // reads no keys.ini, and writes none.
-    if (replayPlaying())
+    if (replayPlaying()) {
         replayApplyBindings();
-    else if (!options->headless)
-        conf_keys_load("keys.ini");
+    } else if (!options->headless) {
+        const std::string keyFile = keyFilePath(options->desktop);
+        if (!keyFile.empty()) conf_keys_load(keyFile.c_str());
+    }
     netApplyBindings();
     times->keysMs = msSince(phase);
     phase = SteadyClock::now();
@@ -417,8 +422,7 @@ int SDL_main(int argc, char** argv) {
     if (!options.playPath.empty()) {
         std::string error;
         if (!replayPlayStart(options.playPath.c_str(), &error)) {
-            fprintf(stderr, "%s: %s: %s\n", argc > 0 ? argv[0] : "vexhollow", options.playPath.c_str(),
-                    error.c_str());
+            fprintf(stderr, "vexhollow: %s: %s\n", options.playPath.c_str(), error.c_str());
             return 2;
         }
         if (options.headless) {

@@ -79,8 +79,12 @@ icon_sizes() {  # every hicolor icon is as large as its folder says
     done
 }
 
-exec_is() {  # desktop entry, expected Exec path
-    grep -qx "Exec=$2" "$1" || { grep '^Exec' "$1"; echo "expected Exec=$2"; return 1; }
+exec_is() {  # desktop entry, expected Exec path: the game told it was started from the desktop
+    grep -qx "Exec=$2 --desktop" "$1" || { grep '^Exec' "$1"; echo "expected Exec=$2 --desktop"; return 1; }
+}
+
+wm_class_is() {  # desktop entry, the class the game gives its window (platform/desktop.cpp)
+    grep -qx "StartupWMClass=$2" "$1" || { grep '^StartupWMClass' "$1"; echo "expected StartupWMClass=$2"; return 1; }
 }
 
 nothing_left() {
@@ -99,6 +103,7 @@ root=$dest/usr
 check "DESTDIR install: exactly the expected files" same_files "$dest" usr
 check "desktop entry is valid" quiet desktop-file-validate "$root/share/applications/$id.desktop"
 check "desktop entry starts the installed game" exec_is "$root/share/applications/$id.desktop" /usr/bin/vexhollow
+check "desktop entry names the window's class" wm_class_is "$root/share/applications/$id.desktop" vexhollow
 check "AppStream metadata is valid" appstream_clean "$root/share/metainfo/$id.metainfo.xml"
 check "manual page renders without warnings" man_clean "$root/share/man/man6/vexhollow.6"
 check "icons have their folder's size" icon_sizes "$root"
@@ -115,6 +120,96 @@ check "prefix install: exactly the expected files" same_files "$work/home" .loca
 check "desktop entry names the game under the prefix" exec_is "$home/share/applications/$id.desktop" "$home/bin/vexhollow"
 cmake -DMANIFEST="$build/install_manifest_Unspecified.txt" -P "$src/cmake/Uninstall.cmake" >/dev/null
 check "uninstall from the prefix removes everything" nothing_left "$home"
+
+# ---- make install from a clean copy, by a user without sudo ------------------------------
+
+# The source as a clone has it (what git tracks, and new files it does not ignore), built
+# and installed by `make install PREFIX=...` as a user who is not root, with no sudo on
+# PATH. When this runs as root, that user is nobody.
+copy_source() {
+    git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 1
+    mkdir -p "$1" &&
+        git -C "$src" ls-files -z --cached --others --exclude-standard |
+        (cd "$src" && tar --null -T - --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$1"
+}
+
+# Every command on PATH but sudo, as links in one folder.
+path_without_sudo() {
+    mkdir -p "$1"
+    old_ifs=$IFS
+    IFS=:
+    for d in $PATH; do
+        for f in "$d"/*; do
+            n=${f##*/}
+            [ "$n" = sudo ] || [ ! -x "$f" ] || [ -e "$1/$n" ] || [ -L "$1/$n" ] || ln -s "$f" "$1/$n"
+        done
+    done
+    IFS=$old_ifs
+}
+
+# A dpkg-query that hides installed packages: the test tools, and the names given.
+fake_dpkg_query() {  # folder, package names to hide as well
+    real=$(command -v dpkg-query)
+    folder=$1
+    shift
+    hidden=$(printf '|%s|\n' libgtest-dev libbenchmark-dev xvfb xdotool imagemagick clang libclang-rt-14-dev \
+        desktop-file-utils appstream dpkg-dev "$@")
+    mkdir -p "$folder"
+    printf '#!/bin/sh\n"%s" "$@" | grep -v -F "%s"\n' "$real" "$hidden" >"$folder/dpkg-query"
+    chmod +x "$folder/dpkg-query"
+}
+
+as_user() {  # runs the command in the copy as the user, with PATH less sudo and the fake dpkg-query first
+    if [ "$(id -u)" = 0 ]; then
+        setpriv --reuid=65534 --regid=65534 --clear-groups \
+            env HOME="$user/home" PATH="$user/fake:$user/bin" "$@"
+    else
+        env HOME="$user/home" PATH="$user/fake:$user/bin" "$@"
+    fi
+}
+
+user=$work/user
+if copy_source "$user/source" && command -v setpriv >/dev/null; then
+    path_without_sudo "$user/bin"
+    mkdir -p "$user/home"
+    chmod 755 "$work"
+    [ "$(id -u)" = 0 ] && chown -R 65534:65534 "$user"
+
+    # A build package missing, and no test tool: make install names that one package and
+    # the command that installs it, and stops.
+    fake_dpkg_query "$user/fake" libenet-dev
+    as_user make -C "$user/source" install PREFIX="$user/home/.local" >"$work/missing.log" 2>&1
+    st=$?
+    check "make install names the missing build package, and the command" \
+        eval '[ $st != 0 ] && grep -qx "    sudo apt-get install --no-install-recommends libenet-dev" "$work/missing.log" &&
+              [ ! -e "$user/home/.local" ] || { cat "$work/missing.log"; false; }'
+
+    # Every build package there, no test tool: it builds and installs the game alone.
+    rm -rf "$user/fake"
+    fake_dpkg_query "$user/fake"
+    as_user make -C "$user/source" install PREFIX="$user/home/.local" >"$work/install-user.log" 2>&1
+    st=$?
+    check "make install as a user, without sudo or test tools" \
+        eval '[ $st = 0 ] || { tail -20 "$work/install-user.log"; false; }'
+    check "make install as a user: exactly the expected files, nothing else in the home folder" \
+        same_files "$user/home" .local
+    check "make install as a user: the entry names the game under the prefix" \
+        exec_is "$user/home/.local/share/applications/$id.desktop" "$user/home/.local/bin/vexhollow"
+    built_only_the_game() {
+        extra=$(find "$user/source/build/tests" "$user/source/build/tools" -maxdepth 1 -type f -perm -u+x 2>/dev/null)
+        [ -z "$extra" ] || { printf 'built besides the game:\n%s\n' "$extra"; return 1; }
+    }
+    check "make install built no test and no tool" built_only_the_game
+
+    # Configuring needs no test tool either.
+    no_test_tools_configure() {
+        as_user cmake -S "$user/source" -B "$user/configured" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+            -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$work/configure.log" 2>&1 || { tail "$work/configure.log"; return 1; }
+    }
+    check "configuring without GoogleTest and benchmark" no_test_tools_configure
+else
+    echo "skip make install from a clean copy (no git work tree, or no setpriv)"
+fi
 
 # ---- the Debian package ----------------------------------------------------------------
 

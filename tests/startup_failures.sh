@@ -25,7 +25,7 @@ expect() {  # name, expected status, the stream the text belongs on (out or err)
 # No sound device: the game says so on standard output before any window opens.
 expect "no audio device" 1 out "Unable to open audio!" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-driver
 # No display: one line naming SDL's reason.
-expect "no video mode" 1 err "cannot set the 1024x768 video mode" SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy
+expect "no video mode" 1 err "vexhollow: cannot set the 1024x768 video mode" SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy
 [ ! -e keys.ini ] || { echo "FAIL: a failed start wrote keys.ini"; failures=$((failures + 1)); }
 
 # --mute needs no sound device: the game starts (it writes keys.ini after the

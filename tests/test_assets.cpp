@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include "resources.h"
+#include "sound.h"
 #include "support.h"
 
 namespace {
@@ -184,4 +185,21 @@ TEST(Assets, EverySoundAndTheMusicDecode) {
     ASSERT_NE(music, nullptr) << Mix_GetError();
     Mix_FreeMusic(music);
     SDL_RWclose(rw);
+}
+
+// The mix: every effect is heard (none set silent), bites sit under the whips and
+// the screams they must not drown, and the music under the effects.
+TEST(Assets, EveryEffectIsHeardAtItsLevel) {
+    testApp();
+    soundEffectsFinish();
+    auto level = [](Mix_Chunk* c) { return c ? Mix_VolumeChunk(c, -1) : 0; };
+    Mix_Chunk* const all[] = {rex_die_ptr,   osric_die_ptr, bite_ptr,      special_ptr,   wakeup_ptr[0],
+                              wakeup_ptr[1], wakeup_ptr[2], attack_ptr[0], attack_ptr[1], attack_ptr[2],
+                              attack_ptr[3], attack_ptr[4], wave_ptr[0],   wave_ptr[1],   wave_ptr[2]};
+    for (Mix_Chunk* c : all) EXPECT_GT(level(c), 0);
+    for (Mix_Chunk* loud : {attack_ptr[0], special_ptr, rex_die_ptr, osric_die_ptr})
+        EXPECT_GT(level(loud), level(bite_ptr));
+    const int music = Mix_VolumeMusic(-1);
+    EXPECT_GT(music, 0);
+    EXPECT_LT(music, level(attack_ptr[0]));
 }

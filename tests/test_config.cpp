@@ -33,7 +33,7 @@ void writeFile(const std::string& path, const std::string& text) {
 // what iniparser says in its own words.
 int ownWarnings(const std::string& err) {
     int count = 0;
-    for (size_t at = err.find("Vexhollow: "); at != std::string::npos; at = err.find("Vexhollow: ", at + 1))
+    for (size_t at = err.find("vexhollow: "); at != std::string::npos; at = err.find("vexhollow: ", at + 1))
         ++count;
     return count;
 }

@@ -25,6 +25,8 @@ TEST(Options, VerdictsOfGoodAndBadCommandLines) {
         {{}, OptionsVerdict::Run},
         {{"-w"}, OptionsVerdict::Run},
         {{"--windowed", "--mute"}, OptionsVerdict::Run},
+        {{"--desktop", "-w"}, OptionsVerdict::Run},
+        {{"--desktop=yes"}, OptionsVerdict::BadCommandLine},
         {{"-f"}, OptionsVerdict::Run},
         {{"--record", "a.vxr"}, OptionsVerdict::Run},
         {{"--record=a.vxr", "-w"}, OptionsVerdict::Run},
@@ -74,11 +76,13 @@ TEST(Options, ValuesReachTheRecord) {
     ASSERT_EQ(parse({}, &options, &error), OptionsVerdict::Run);
     EXPECT_EQ(options.screen, ScreenMode::FullScreen);  // full screen stays the default
     EXPECT_FALSE(options.mute);
+    EXPECT_FALSE(options.desktop);  // keys.ini in the working folder
 
-    ASSERT_EQ(parse({"-f", "--windowed", "--mute", "--record", "-w"}, &options, &error),
+    ASSERT_EQ(parse({"-f", "--windowed", "--mute", "--desktop", "--record", "-w"}, &options, &error),
               OptionsVerdict::Run);
     EXPECT_EQ(options.screen, ScreenMode::Windowed);  // the last of -w and -f wins
     EXPECT_TRUE(options.mute);
+    EXPECT_TRUE(options.desktop);
     EXPECT_EQ(options.recordPath, "-w");  // the word after --record is its file, whatever it is
 
     ASSERT_EQ(parse({"-w", "--fullscreen", "--play=some dir/x.vxr", "--headless"}, &options, &error),
@@ -101,7 +105,8 @@ TEST(Options, ValuesReachTheRecord) {
 TEST(Options, UsageNamesEveryOptionAndTheKeyFile) {
     const std::string usage = usageText("vexhollow");
     for (const char* word : {"--windowed", "--fullscreen", "--mute", "--record", "--play",
-                             "--headless", "--host", "--join", "--help", "--version", "keys.ini", "F11", "Gamepads"})
+                             "--headless", "--host", "--join", "--desktop", "--help", "--version", "keys.ini",
+                             ".config/vexhollow", "F11", "Gamepads"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(versionText().rfind("Vexhollow ", 0), 0u);
 }

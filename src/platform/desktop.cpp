@@ -64,6 +64,8 @@ void nameWindow() {
     SDL_WM_SetCaption("Vexhollow", "Vexhollow");
 }
 
+void nameWindowClass() { setenv("SDL_VIDEO_X11_WMCLASS", "vexhollow", 0); }
+
 bool isFullScreen(const App* app) { return app->screen && (app->screen->flags & SDL_FULLSCREEN); }
 
 bool isScreenToggleKey(int key) {
@@ -85,7 +87,7 @@ void toggleScreenMode(App* app) {
     SDL_Surface* screen = openScreen(wanted);
     if (!screen) screen = openScreen(before);  // then stay as we were
     if (!screen) {
-        fprintf(stderr, "Vexhollow: cannot set the 1024x768 video mode again: %s\n", SDL_GetError());
+        fprintf(stderr, "vexhollow: cannot set the 1024x768 video mode again: %s\n", SDL_GetError());
         exit(1);
     }
     app->screen = screen;

@@ -10,6 +10,11 @@
 SDL_Surface* openScreen(ScreenMode mode);
 // The window's icon and caption ("Vexhollow" for both).
 void nameWindow();
+// Before SDL starts: the window's class (WM_CLASS) is "vexhollow", which the
+// desktop entry names (StartupWMClass) so desktops tie the window to it. SDL
+// 1.2 and sdl12-compat would take the executable's file name; a class the
+// player set in SDL_VIDEO_X11_WMCLASS is kept.
+void nameWindowClass();
 bool isFullScreen(const App* app);
 
 // F11 switches modes unless a player has bound it in keys.ini: then it is theirs.

@@ -11,7 +11,7 @@ bool fpsLogOpen(FpsLog* log, const char* path) {
     if (!path || !*path) return false;
     log->file = fopen(path, "a");
     if (!log->file) {
-        fprintf(stderr, "Vexhollow: cannot open the frame-rate log %s; not logging.\n", path);
+        fprintf(stderr, "vexhollow: cannot open the frame-rate log %s; not logging.\n", path);
         return false;
     }
     return true;

@@ -133,6 +133,8 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
             options->screen = ScreenMode::FullScreen;
         } else if (isOneOf(arg, nullptr, "--mute")) {
             options->mute = true;
+        } else if (isOneOf(arg, nullptr, "--desktop")) {
+            options->desktop = true;
         } else if (isOneOf(arg, "-h", "--help")) {
             help = true;
         } else if (isOneOf(arg, nullptr, "--version")) {
@@ -239,6 +241,8 @@ std::string usageText(const char* programName) {
         "  -w, --windowed     start in a 1024 x 768 window\n"
         "  -f, --fullscreen   start full screen (the default)\n"
         "      --mute         play without sound (no sound device needed)\n"
+        "      --desktop      keep keys.ini in $XDG_CONFIG_HOME/vexhollow (by default\n"
+        "                     ~/.config/vexhollow), as the desktop menu entry does\n"
         "      --record FILE  record the session into a replay file\n"
         "      --play FILE    play a recorded replay back\n"
         "      --headless     with --play: no window or sound; print the frame count\n"
@@ -277,8 +281,9 @@ std::string usageText(const char* programName) {
         "charge), Start pauses. One pad plays player 2; with two, the first plays\n"
         "player 1 and the second player 2. Plug them in before starting the game.\n"
         "\n"
-        "The keys live in keys.ini in the directory the game is started from; the\n"
-        "first start writes it with the built-in keys and every key name it accepts.\n";
+        "The keys live in keys.ini in the directory the game is started from (with\n"
+        "--desktop, in the folder above); the first start writes it with the built-in\n"
+        "keys and every key name it accepts.\n";
     return text;
 }
 
@@ -299,7 +304,7 @@ int answerCommandLine(int argc, const char* const* argv, Options* options) {
     case OptionsVerdict::BadCommandLine:
         break;
     }
-    fprintf(stderr, "%s: %s\n", program, error.c_str());
+    fprintf(stderr, "vexhollow: %s\n", error.c_str());
     fputs(usageText(program).c_str(), stderr);
     return 2;
 }

@@ -12,6 +12,7 @@ enum class ScreenMode { FullScreen, Windowed };
 struct Options {
     ScreenMode screen = ScreenMode::FullScreen;
     bool mute = false;          // SDL's dummy audio driver instead of a sound device
+    bool desktop = false;       // started from the desktop entry: keys.ini in ~/.config/vexhollow
     bool showHelp = false;
     bool showVersion = false;
     std::string recordPath;     // empty: not recording

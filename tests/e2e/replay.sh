@@ -27,7 +27,7 @@ fail() {
 step() { echo "e2e-replay: $*"; }
 
 for tool in Xvfb xdotool import compare; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps --test installs it; make test runs it)"
 done
 [ -x "$GAME" ] || fail "no game executable at $GAME"
 

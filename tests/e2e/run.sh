@@ -38,7 +38,7 @@ fail() {
 step() { echo "e2e: $*"; }
 
 for tool in Xvfb xdotool import convert compare; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps --test installs it; make test runs it)"
 done
 [ -x "$GAME" ] || fail "no game executable at $GAME"
 [ -f "$ASSETS/map01.png" ] || fail "no arena picture in $ASSETS"
@@ -184,6 +184,9 @@ start_game() {
     timeout "$TIMEOUT" xdotool search --sync --name '^Vexhollow$' >/dev/null ||
         fail "no Vexhollow window within ${TIMEOUT}s"
     step "window up"
+    # The class the desktop entry names (StartupWMClass), whatever SDL would take.
+    xdotool search --classname '^vexhollow$' >/dev/null && xdotool search --class '^vexhollow$' >/dev/null ||
+        fail "the window's class (WM_CLASS) is not vexhollow"
     check_sdl_library
 }
 

@@ -7,7 +7,7 @@
 # Debian's sdl12-compat runtime is fetched once with apt-get download and
 # unpacked into CACHE_DIR; later runs reuse it. The same executable then runs
 # with LD_LIBRARY_PATH pointing there (SDL2 itself comes from libsdl2-2.0-0,
-# which scripts/install-deps installs).
+# which scripts/install-deps --test installs).
 set -u
 
 GAME=${1:?usage: sdl12-compat.sh GAME ASSETS CACHE_DIR}
@@ -21,7 +21,7 @@ fail() { echo "sdl12-compat: FAIL: $*" >&2; exit 1; }
 fetch() {
     command -v apt-get >/dev/null && command -v dpkg-deb >/dev/null || fail "needs apt-get and dpkg-deb"
     ldconfig -p 2>/dev/null | grep -q 'libSDL2-2\.0\.so\.0' ||
-        fail "no SDL2 library (libsdl2-2.0-0; scripts/install-deps installs it)"
+        fail "no SDL2 library (libsdl2-2.0-0; scripts/install-deps --test installs it)"
     mkdir -p "$CACHE" || fail "cannot create $CACHE"
     local tmp
     tmp=$(mktemp -d "$CACHE/fetch-XXXXXX") || fail "no scratch folder in $CACHE"

@@ -1,0 +1,71 @@
+#include "platform/config_folder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isAbsolute(const char* path) { return path && path[0] == '/'; }
+
+// Without HOME (a stripped-down session), the home folder the system knows.
+const char* homeFolder() {
+    const char* home = getenv("HOME");
+    if (home && *home) return home;
+    const passwd* user = getpwuid(getuid());
+    return user ? user->pw_dir : nullptr;
+}
+
+}  // namespace
+
+std::string configFolder(const char* xdgConfigHome, const char* home) {
+    if (isAbsolute(xdgConfigHome)) return std::string(xdgConfigHome) + "/vexhollow";
+    if (isAbsolute(home)) return std::string(home) + "/.config/vexhollow";
+    return "";
+}
+
+bool makeConfigFolder(const std::string& folder, std::string* why) {
+    // Each missing folder on the way, from the top down.
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        struct stat st;
+        if (stat(part.c_str(), &st) != 0) {
+            if (errno != ENOENT || (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)) {
+                *why = part + ": " + strerror(errno);
+                return false;
+            }
+        }
+        if (slash == std::string::npos) break;
+    }
+    // A link to a folder of one's own is fine (dotfiles kept elsewhere); a
+    // folder someone else owns is not the place for this user's keys.
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) {
+        *why = strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = "not a folder";
+        return false;
+    }
+    if (st.st_uid != geteuid()) {
+        *why = "it belongs to another user";
+        return false;
+    }
+    return true;
+}
+
+std::string keyFilePath(bool fromDesktop) {
+    if (!fromDesktop) return "keys.ini";
+    const std::string folder = configFolder(getenv("XDG_CONFIG_HOME"), homeFolder());
+    std::string why = "no home folder";
+    if (!folder.empty() && makeConfigFolder(folder, &why)) return folder + "/keys.ini";
+    fprintf(stderr, "vexhollow: cannot use the folder %s for keys.ini (%s); the built-in keys are used\n",
+            folder.empty() ? "~/.config/vexhollow" : folder.c_str(), why.c_str());
+    return "";
+}
