@@ -319,16 +319,22 @@ bool arenaCoversScreen(const App* app) {
     return map->w >= screen->w && map->h >= screen->h;
 }
 
-SDL_Surface* toDisplayFormat(SDL_Surface* image) {
-    if (!SDL_GetVideoSurface()) return image;
+SDL_Surface* displayFormatCopy(SDL_Surface* image) {
+    if (!SDL_GetVideoSurface()) return nullptr;
     SDL_Surface* converted = SDL_DisplayFormat(image);
-    if (!converted) return image;
-    SDL_FreeSurface(image);
+    if (!converted) return nullptr;
     // The conversion keeps a picture's SRCALPHA flag although the screen's
     // format has no alpha. Classic SDL 1.2 copies such a surface anyway;
     // sdl12-compat blends it pixel by pixel (22 ms for the arena instead of
     // 0.2 ms), so the flag goes: the pixels drawn are the same.
     SDL_SetAlpha(converted, 0, SDL_ALPHA_OPAQUE);
+    return converted;
+}
+
+SDL_Surface* toDisplayFormat(SDL_Surface* image) {
+    SDL_Surface* converted = displayFormatCopy(image);
+    if (!converted) return image;
+    SDL_FreeSurface(image);
     return converted;
 }
 

@@ -96,17 +96,46 @@ static void resetPlayer(Player* p, const char* name) {
     p->screamed = 0;
 }
 
-// ---- the first arena picture, decoded while the menu shows -------------------------
+// ---- the arena picture ------------------------------------------------------------
+//
+// Two pictures: the clean arena, decoded once for the whole run and never
+// drawn on, and the picture shown (app->mapImage), in the screen's format,
+// which takes the blood of the game in play. A new game copies the clean
+// picture over the shown one, so no game decodes or allocates a picture of its
+// own: a 3 MB picture made and freed every game left the C library holding
+// more memory with each game.
 //
 // The game made at start-up is never played before a new game is chosen, so
-// its arena picture (the largest picture there is) is decoded on a helper
-// thread. Play waits for it, and the first new game takes it as its own: it is
-// the same fresh picture that game would decode. Main thread only, apart from
-// the decoding itself.
+// the clean picture (the largest picture there is) is decoded on a helper
+// thread then. Play waits for it, and the first new game takes it as its own.
+// Main thread only, apart from the decoding itself.
 namespace {
 bool arenaInBackground = false;
 std::thread* arenaDecoder = nullptr;  // never destroyed while running: the program may end first
 SDL_Surface* decodedArena = nullptr;
+SDL_Surface* cleanArena = nullptr;
+
+SDL_Surface* decodeArena() { return loadEmbeddedImage(map01_png, map01_png_len, "map01_png"); }
+
+void keepCleanArena(SDL_Surface* decoded) {
+    if (cleanArena) SDL_FreeSurface(cleanArena);
+    cleanArena = decoded;
+    // Only ever copied: without its alpha flag, a copy into the screen's format
+    // gives the pixels a conversion to that format gives.
+    SDL_SetAlpha(cleanArena, 0, SDL_ALPHA_OPAQUE);
+}
+
+// The clean picture over the picture shown; the shown one is made only when
+// there is none to reuse (the first game, or a picture the copy cannot fill).
+void showCleanArena(App* app) {
+    SDL_Surface*& shown = app->mapImage;
+    const bool fits = shown && shown->w == cleanArena->w && shown->h == cleanArena->h;
+    if (fits && SDL_BlitSurface(cleanArena, nullptr, shown, nullptr) == 0) return;
+    if (shown) SDL_FreeSurface(shown);
+    // Opaque and drawn whole every frame: kept in the screen's format.
+    shown = displayFormatCopy(cleanArena);
+    if (!shown) shown = SDL_ConvertSurface(cleanArena, cleanArena->format, SDL_SWSURFACE);
+}
 }  // namespace
 
 void arenaDecodeInBackground(bool on) { arenaInBackground = on; }
@@ -116,29 +145,28 @@ void waitForArena(App* app) {
     arenaDecoder->join();
     delete arenaDecoder;
     arenaDecoder = nullptr;
-    if (app->mapImage) SDL_FreeSurface(app->mapImage);
-    app->mapImage = toDisplayFormat(decodedArena);  // the screen's format: main thread
+    keepCleanArena(decodedArena);
     decodedArena = nullptr;
+    showCleanArena(app);  // the screen's format: main thread
 }
 
 void loadMap(App* app) {
     if (arenaDecoder) {
-        // A first arena picture still untouched: it serves this game.
+        // A clean picture still being decoded: this game shows it.
         waitForArena(app);
-    } else {
-        // The previous game's picture (and its blood) is not used again.
+    } else if (arenaInBackground) {
+        // Nothing is shown until it is decoded.
         if (app->mapImage) SDL_FreeSurface(app->mapImage);
         app->mapImage = nullptr;
-        if (arenaInBackground) {
-            arenaDecoder = new std::thread(
-                [] {
-                    giveWayToMainThread();
-                    decodedArena = loadEmbeddedImage(map01_png, map01_png_len, "map01_png");
-                });
-        } else {
-            // Opaque and drawn whole every frame: kept in the screen's format.
-            app->mapImage = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
-        }
+        arenaDecoder = new std::thread(
+            [] {
+                giveWayToMainThread();
+                decodedArena = decodeArena();
+            });
+    } else {
+        // The previous game's blood goes with the copy.
+        if (!cleanArena) keepCleanArena(decodeArena());
+        showCleanArena(app);
     }
     if (app->hitMapImage) SDL_FreeSurface(app->hitMapImage);
     app->hitMapImage = loadEmbeddedImage(map01_hit_png, map01_hit_png_len, "map01_hit_png");

@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "keyboard.h"
 #include "render.h"
+#include "resources.h"
 #include "support.h"
 #include "vexhollow.h"
 
@@ -173,16 +174,31 @@ TEST_F(DesktopTest, F11BoundInKeysIniBelongsToThePlayer) {
     EXPECT_EQ(app->player1.charge, 0);
 }
 
+// The colours of every pixel alike. (The fourth byte of a 32-bit pixel on a
+// screen without alpha is never shown: sdl12-compat fills it as it likes.)
+bool sameColours(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h) return false;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x) {
+            Uint8 r0, g0, b0, r1, g1, b1;
+            readPixel(a, x, y, &r0, &g0, &b0);
+            readPixel(b, x, y, &r1, &g1, &b1);
+            if (r0 != r1 || g0 != g1 || b0 != b1) return false;
+        }
+    return true;
+}
+
 // Setting the mode again may give a screen of another pixel format: every
-// picture is converted to it, and the arena keeps the blood of this game.
+// picture is converted to it, the arena keeps the blood of this game, and the
+// next game shows the clean arena in the new format.
 TEST_F(DesktopTest, PicturesAreConvertedToANewScreenFormatKeepingTheirPixels) {
     SDL_Rect splat = {500, 400, 8, 8};
-    SDL_FillRect(app->mapImage, &splat, SDL_MapRGB(app->mapImage->format, 200, 16, 24));
     Sprite* zombies = &app->enemySprite;
     SDL_Surface* sheet = zombies->sheet;
 
     for (int bpp : {16, 32}) {
         SCOPED_TRACE(testing::Message() << bpp << " bits per pixel");
+        SDL_FillRect(app->mapImage, &splat, SDL_MapRGB(app->mapImage->format, 200, 16, 24));
         app->screen = SDL_SetVideoMode(kScreenW, kScreenH, bpp, SDL_SWSURFACE);
         ASSERT_NE(app->screen, nullptr);
         refitDisplaySurfaces(app);
@@ -206,6 +222,12 @@ TEST_F(DesktopTest, PicturesAreConvertedToANewScreenFormatKeepingTheirPixels) {
         readPixel(app->screen, 503, 403, &r, &g, &b);
         EXPECT_NEAR(r, 200, 8);
         EXPECT_NEAR(g, 16, 8);
+
+        // A new game on this screen shows the clean arena as a fresh decode for it would.
+        SDL_Surface* fresh = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
+        gameInit(app);
+        EXPECT_TRUE(sameColours(app->mapImage, fresh));
+        SDL_FreeSurface(fresh);
     }
     app->screen = openScreen(startedFull ? ScreenMode::FullScreen : ScreenMode::Windowed);
     refitDisplaySurfaces(app);
