@@ -4,8 +4,9 @@
 #   make bench        optimised build; start-up, the worst playing frame and memory in one table,
 #                     with the goals as ratios to floors measured in the same run; then network
 #                     play: added latency and bandwidth at wave 3
-#   make soak         100,000 frames of random play under AddressSanitizer and UBSan, plus a
-#                     memory check on the optimised build
+#   make soak         100,000 frames of random play under AddressSanitizer and UBSan, then
+#                     the same on the optimised build with its memory check (make soak-memory
+#                     alone; a longer run: make soak-memory SOAK_FRAMES=300000)
 #   make fuzz         the key-file loader, the replay loader, then the network packet
 #                     decoder, under libFuzzer for FUZZ_SECONDS (600) seconds each
 #                     (make test runs them for FUZZ_SMOKE_SECONDS, 10, so they keep building)
@@ -39,7 +40,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 # One core, as the performance goals are stated.
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
-.PHONY: all deps build run test clean clean-all bench soak soak-short unit-sanitized fuzz screenshots \
+.PHONY: all deps build run test clean clean-all bench soak soak-memory soak-short unit-sanitized fuzz screenshots \
         install uninstall deb replay-digests
 
 all: build
@@ -89,7 +90,13 @@ soak: deps $(ASAN_BUILD)/Makefile $(RELEASE_BUILD)/Makefile
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target soak
 	@echo "== soak under AddressSanitizer and UndefinedBehaviorSanitizer"
 	$(HEADLESS) $(SANITIZE_ENV) ./$(ASAN_BUILD)/tools/soak $(SOAK_FRAMES)
-	@echo "== soak on the optimised build (resident memory as a player's machine sees it)"
+	@$(MAKE) --no-print-directory soak-memory
+
+# Memory growth from the 1st new game to the 100th and from the 100th to the last,
+# as a player's machine sees it.
+soak-memory: deps $(RELEASE_BUILD)/Makefile
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target soak
+	@echo "== soak on the optimised build (memory as a player's machine holds it)"
 	$(HEADLESS) ./$(RELEASE_BUILD)/tools/soak $(SOAK_FRAMES)
 
 # ---- performance --------------------------------------------------------------------
