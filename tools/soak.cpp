@@ -9,9 +9,9 @@
 // the 100th, or by more than 1 MB from the 100th to the last, and the
 // sanitizers abort on any report. The memory compared is the process's own
 // resident memory (heap, stacks, tables: RssAnon), where a leak or a heap that
-// keeps taking more from the system shows; pages of the program file are left
-// out, as the music embedded in it is read page by page while it plays, once
-// through (printed beside it). Under AddressSanitizer it is the live heap.
+// keeps taking more from the system shows. Pages of the program file are left
+// out (and printed beside it): the music embedded in it comes in page by page
+// as it plays, up to the track's 3 MB. Under AddressSanitizer it is the live heap.
 // SOAK_TRACE=1 prints memory every 10 new games; SOAK_MALLOC_INFO=prefix writes
 // the C library's malloc_info at new games 1, 100 and 700 to prefix-N.xml.
 #include <malloc.h>
@@ -108,6 +108,10 @@ void showMemory(const char* what, double Memory::*figure, const Memory& first, c
 
 // Prints the growth from one new game to a later one; true when within the allowance.
 bool checkGrowth(const Memory& from, const Memory& to, double allowedMb) {
+    if (from.*kChecked < 0 || to.*kChecked < 0) {
+        printf("  memory check (%s): FAILED, this system does not tell it\n", kCheckedName);
+        return false;
+    }
     const double grown = to.*kChecked - from.*kChecked;
     const bool ok = grown <= allowedMb;
     printf("  memory check (%s), new games %d to %d: %+.2f MB (allowed %.0f MB): %s\n", kCheckedName, from.game,
