@@ -5,9 +5,10 @@
 #   make bench        optimised build; start-up, the worst playing frame and memory in one table,
 #                     with the goals as ratios to floors measured in the same run; then network
 #                     play: added latency and bandwidth at wave 3
-#   make soak         100,000 frames of random play under AddressSanitizer and UBSan, plus a
-#                     memory check on the optimised build, and the same play checked for
-#                     determinism every frame (synctest)
+#   make soak         100,000 frames of random play under AddressSanitizer and UBSan, then
+#                     the same on the optimised build with its memory check (make soak-memory
+#                     alone; a longer run: make soak-memory SOAK_FRAMES=300000), and the same
+#                     play checked for determinism every frame (synctest)
 #   make fuzz         the key-file loader, the replay loader, then the network packet
 #                     decoder, under libFuzzer for FUZZ_SECONDS (600) seconds each
 #                     (make test runs them for FUZZ_SMOKE_SECONDS, 10, so they keep building)
@@ -44,8 +45,8 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 # One core, as the performance goals are stated.
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
-.PHONY: all deps test-deps build run test clean clean-all bench soak soak-short unit-sanitized fuzz screenshots \
-        install install-check-deps uninstall deb replay-digests league
+.PHONY: all deps test-deps build run test clean clean-all bench soak soak-memory soak-short unit-sanitized \
+        fuzz screenshots install install-check-deps uninstall deb replay-digests league
 
 all: build
 
@@ -108,10 +109,17 @@ soak: deps
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target soak
 	@echo "== soak under AddressSanitizer and UndefinedBehaviorSanitizer"
 	$(HEADLESS) $(SANITIZE_ENV) ./$(ASAN_BUILD)/tools/soak $(SOAK_FRAMES)
-	@echo "== soak on the optimised build (resident memory as a player's machine sees it)"
-	$(HEADLESS) ./$(RELEASE_BUILD)/tools/soak $(SOAK_FRAMES)
+	@$(MAKE) --no-print-directory soak-memory
 	@echo "== the same random play, every frame stepped again from its save (synctest)"
 	$(HEADLESS) SOAK_SYNCTEST=1 ./$(RELEASE_BUILD)/tools/soak $(SOAK_FRAMES)
+
+# Memory growth from the 1st new game to the 100th and from the 100th to the last,
+# as a player's machine sees it.
+soak-memory: deps
+	$(CONFIGURE_RELEASE)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target soak
+	@echo "== soak on the optimised build (memory as a player's machine holds it)"
+	$(HEADLESS) ./$(RELEASE_BUILD)/tools/soak $(SOAK_FRAMES)
 
 # ---- performance --------------------------------------------------------------------
 
@@ -126,7 +134,8 @@ bench: deps
 
 LEAGUE_MATCHES ?= 20
 
-league: deps $(RELEASE_BUILD)/Makefile
+league: deps
+	$(CONFIGURE_RELEASE)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vexhollow league
 	LEAGUE_MATCHES=$(LEAGUE_MATCHES) ./$(RELEASE_BUILD)/tools/league ./$(RELEASE_BUILD)/vexhollow
 

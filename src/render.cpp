@@ -126,11 +126,17 @@ void renderInit(App* app, ScreenMode mode) {
 }
 
 // Every picture renderInit and loadMap keep in the screen's format, made anew
-// for a new screen. The arena picture is converted, never decoded again: it
-// carries this game's blood.
+// for a new screen.
 void refitDisplaySurfaces(App* app) {
     if (app->mapImage) app->mapImage = toDisplayFormat(app->mapImage);
-    if (app->cleanArena) app->cleanArena = toDisplayFormat(app->cleanArena);
+    if (app->cleanArena) {
+        // Decoded again, not converted: from a 16-bit screen back to 32 bits a
+        // converted picture would keep the coarser colours. The picture shown
+        // is painted again from it, with this game's blood, when next drawn.
+        SDL_FreeSurface(app->cleanArena);
+        app->cleanArena = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
+        app->painted.total = kRepaintArena;
+    }
     loadFixedPictures(app);
     for (Sprite* sprite : {&app->player1.sprite, &app->player2.sprite, &app->enemySprite, &app->head.sprite,
                            &app->player1.specialSprite, &app->player2.specialSprite})
@@ -313,16 +319,22 @@ bool arenaCoversScreen(const App* app) {
     return map->w >= screen->w && map->h >= screen->h;
 }
 
-SDL_Surface* toDisplayFormat(SDL_Surface* image) {
-    if (!SDL_GetVideoSurface()) return image;
+SDL_Surface* displayFormatCopy(SDL_Surface* image) {
+    if (!SDL_GetVideoSurface()) return nullptr;
     SDL_Surface* converted = SDL_DisplayFormat(image);
-    if (!converted) return image;
-    SDL_FreeSurface(image);
+    if (!converted) return nullptr;
     // The conversion keeps a picture's SRCALPHA flag although the screen's
     // format has no alpha. Classic SDL 1.2 copies such a surface anyway;
     // sdl12-compat blends it pixel by pixel (22 ms for the arena instead of
     // 0.2 ms), so the flag goes: the pixels drawn are the same.
     SDL_SetAlpha(converted, 0, SDL_ALPHA_OPAQUE);
+    return converted;
+}
+
+SDL_Surface* toDisplayFormat(SDL_Surface* image) {
+    SDL_Surface* converted = displayFormatCopy(image);
+    if (!converted) return image;
+    SDL_FreeSurface(image);
     return converted;
 }
 

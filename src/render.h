@@ -44,3 +44,6 @@ SDL_Surface* loadEmbeddedImage(const unsigned char* bytes, int length, const cha
 // screen needs no conversion; the original is freed. Without a screen, or if
 // the conversion fails, the picture comes back as it was.
 SDL_Surface* toDisplayFormat(SDL_Surface* image);
+// The same conversion into a new picture, the original left as it is; nullptr
+// without a screen or if the conversion fails.
+SDL_Surface* displayFormatCopy(SDL_Surface* image);

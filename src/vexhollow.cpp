@@ -147,15 +147,26 @@ bool arenaInBackground = false;
 std::thread* arenaDecoder = nullptr;  // never destroyed while running: the program may end first
 SDL_Surface* decodedArena = nullptr;
 
-// Opaque and drawn whole every frame: kept in the screen's format.
-void putArenaInPlace(App* app, SDL_Surface* decoded) {
-    app->cleanArena = toDisplayFormat(decoded);
-    app->mapImage = SDL_ConvertSurface(app->cleanArena, app->cleanArena->format, app->cleanArena->flags);
-    if (!app->mapImage) {
+// The picture shown is made once, like the clean one, and kept from game to
+// game (a 3 MB picture made and freed every game let the process grow); it is
+// made again only when it cannot hold the clean picture.
+void makeShownArena(App* app) {
+    SDL_Surface* clean = app->cleanArena;
+    SDL_Surface*& shown = app->mapImage;
+    if (shown && shown->w == clean->w && shown->h == clean->h) return;
+    if (shown) SDL_FreeSurface(shown);
+    shown = SDL_ConvertSurface(clean, clean->format, clean->flags);
+    if (!shown) {
         fprintf(stderr, "vexhollow: cannot make the arena picture: %s\n", SDL_GetError());
         exit(1);
     }
-    app->painted = ArenaPainting{};
+    app->painted.total = kRepaintArena;
+}
+
+// Opaque and drawn whole every frame: kept in the screen's format.
+void putArenaInPlace(App* app, SDL_Surface* decoded) {
+    app->cleanArena = toDisplayFormat(decoded);
+    makeShownArena(app);
 }
 }  // namespace
 
@@ -182,8 +193,10 @@ void loadMap(App* app) {
             putArenaInPlace(app, loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
         }
     }
+    if (app->cleanArena) makeShownArena(app);
     if (!app->hitMapImage) app->hitMapImage = loadEmbeddedImage(map01_hit_png, map01_hit_png_len, "map01_hit_png");
-    // The previous game's blood is not this game's; its picture is not used again.
+    // The previous game's blood is not this game's: the picture shown starts
+    // again from the clean arena when next drawn.
     app->blood.total = 0;
     app->painted.total = kRepaintArena;
     moveInit(app);

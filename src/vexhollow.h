@@ -24,10 +24,13 @@ struct StartupTimes {
 int startUp(App* app, StartupTimes* times, const Options* options = nullptr);
 void appInit(App* app);
 void gameInit(App* app);
+// A new game's map: the clean arena picture copied into the picture shown
+// (mapImage, kept from game to game), and the tiles read from the hit map.
 void loadMap(App* app);
-// While on, loadMap only starts decoding the arena picture on a helper thread
-// (mapImage stays empty); waitForArena, called by every frame of play and by
-// the next loadMap, puts it in place. Start-up turns it on for its first game.
+// While on, loadMap only starts decoding the clean arena picture on a helper
+// thread (mapImage stays empty); waitForArena, called by every frame of play
+// and by the next loadMap, puts it in place. Start-up turns it on for its
+// first game.
 void arenaDecodeInBackground(bool on);
 void waitForArena(App* app);
 void boardInit(App* app);

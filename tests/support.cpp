@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <unistd.h>
@@ -116,4 +117,17 @@ void readPixel(SDL_Surface* s, int x, int y, Uint8* r, Uint8* g, Uint8* b) {
     }
     SDL_UnlockSurface(s);
     SDL_GetRGB(pixel, s->format, r, g, b);
+}
+
+bool samePixels(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h || a->format->BytesPerPixel != b->format->BytesPerPixel) return false;
+    SDL_LockSurface(a);
+    SDL_LockSurface(b);
+    bool same = true;
+    for (int y = 0; y < a->h && same; ++y)
+        same = std::memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch, static_cast<Uint8*>(b->pixels) + y * b->pitch,
+                           static_cast<size_t>(a->w) * a->format->BytesPerPixel) == 0;
+    SDL_UnlockSurface(b);
+    SDL_UnlockSurface(a);
+    return same;
 }

@@ -50,6 +50,9 @@ std::string gameStateLine(const App* app);
 // Reads the pixel at (x, y) of a surface as r, g, b.
 void readPixel(SDL_Surface* s, int x, int y, Uint8* r, Uint8* g, Uint8* b);
 
+// Same size, same bytes per pixel and the same bytes in every row.
+bool samePixels(SDL_Surface* a, SDL_Surface* b);
+
 // Key presses and held keys come from the helpers the tools use:
 // pushKeyEvent, holdKey and releaseAllKeys.
 #include "tool_support.h"

@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "keyboard.h"
 #include "render.h"
+#include "resources.h"
 #include "support.h"
 #include "vexhollow.h"
 
@@ -173,20 +174,35 @@ TEST_F(DesktopTest, F11BoundInKeysIniBelongsToThePlayer) {
     EXPECT_EQ(app->player1.charge, 0);
 }
 
+// The colours of every pixel alike. (The fourth byte of a 32-bit pixel on a
+// screen without alpha is never shown: sdl12-compat fills it as it likes.)
+bool sameColours(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h) return false;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x) {
+            Uint8 r0, g0, b0, r1, g1, b1;
+            readPixel(a, x, y, &r0, &g0, &b0);
+            readPixel(b, x, y, &r1, &g1, &b1);
+            if (r0 != r1 || g0 != g1 || b0 != b1) return false;
+        }
+    return true;
+}
+
 // Setting the mode again may give a screen of another pixel format: every
-// picture is converted to it, and the arena keeps the blood of this game.
+// picture is converted to it, the arena keeps the blood of this game, and the
+// next game shows the clean arena in the new format.
 TEST_F(DesktopTest, PicturesAreConvertedToANewScreenFormatKeepingTheirPixels) {
-    // A splat of this game's blood, painted in.
-    app->blood.splats[0] = BloodSplat{484, 384, 0, 0, 1};
-    app->blood.total = 1;
-    showArena(app);
-    Uint8 bloodR, bloodG, bloodB;
-    readPixel(app->mapImage, 500, 400, &bloodR, &bloodG, &bloodB);
     Sprite* zombies = &app->enemySprite;
     SDL_Surface* sheet = zombies->sheet;
 
     for (int bpp : {16, 32}) {
         SCOPED_TRACE(testing::Message() << bpp << " bits per pixel");
+        // A splat of this game's blood, painted in.
+        app->blood.splats[0] = BloodSplat{484, 384, 0, 0, 1};
+        app->blood.total = 1;
+        showArena(app);
+        Uint8 bloodR, bloodG, bloodB;
+        readPixel(app->mapImage, 500, 400, &bloodR, &bloodG, &bloodB);
         app->screen = SDL_SetVideoMode(kScreenW, kScreenH, bpp, SDL_SWSURFACE);
         ASSERT_NE(app->screen, nullptr);
         refitDisplaySurfaces(app);
@@ -210,6 +226,13 @@ TEST_F(DesktopTest, PicturesAreConvertedToANewScreenFormatKeepingTheirPixels) {
         readPixel(app->screen, 500, 400, &r, &g, &b);
         EXPECT_NEAR(r, bloodR, 8);
         EXPECT_NEAR(g, bloodG, 8);
+
+        // A new game on this screen shows the clean arena as a fresh decode for it would.
+        SDL_Surface* fresh = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
+        gameInit(app);
+        showArena(app);
+        EXPECT_TRUE(sameColours(app->mapImage, fresh));
+        SDL_FreeSurface(fresh);
     }
     app->screen = openScreen(startedFull ? ScreenMode::FullScreen : ScreenMode::Windowed);
     refitDisplaySurfaces(app);

@@ -111,7 +111,7 @@ TEST_F(GameInitTest, LeavesWhatCarriesOverBetweenGames) {
     EXPECT_EQ(app->player1.body.sprite, sheet);
 }
 
-TEST_F(GameInitTest, EveryNewGameDecodesAFreshArenaPicture) {
+TEST_F(GameInitTest, EveryNewGameShowsAFreshArenaPicture) {
     SDL_Surface* first = app->mapImage;
     ASSERT_NE(first, nullptr);
     // Stain the picture the way blood does; a new game must not show it.

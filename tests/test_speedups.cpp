@@ -20,19 +20,6 @@ namespace {
 
 class FirstArena : public GameTest {};
 
-bool samePixels(SDL_Surface* a, SDL_Surface* b) {
-    if (a->w != b->w || a->h != b->h || a->format->BytesPerPixel != b->format->BytesPerPixel) return false;
-    SDL_LockSurface(a);
-    SDL_LockSurface(b);
-    bool same = true;
-    for (int y = 0; y < a->h && same; ++y)
-        same = std::memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch, static_cast<Uint8*>(b->pixels) + y * b->pitch,
-                           static_cast<size_t>(a->w) * a->format->BytesPerPixel) == 0;
-    SDL_UnlockSurface(b);
-    SDL_UnlockSurface(a);
-    return same;
-}
-
 void freeSprite(Sprite* s) {
     SDL_FreeSurface(s->sheet);
     SDL_FreeSurface(s->source);
@@ -136,6 +123,33 @@ TEST_F(FirstArena, DecodedInTheBackgroundIsTheSamePictureAndKeptForLaterGames) {
     showArena(app);
     EXPECT_EQ(app->cleanArena, clean);
     EXPECT_EQ(app->mapImage, shown);
+    EXPECT_TRUE(samePixels(app->mapImage, want));
+    SDL_FreeSurface(want);
+}
+
+// The picture shown is kept from game to game (a 3 MB picture made and freed
+// every game let the process grow); each new game shows the clean arena in
+// it, byte for byte what decoding it afresh would give.
+TEST_F(FirstArena, EveryNewGameCopiesTheCleanPictureIntoTheOneShown) {
+    SDL_Surface* want = toDisplayFormat(loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
+    SDL_Surface* shown = app->mapImage;
+    ASSERT_NE(shown, nullptr);
+    for (int game = 0; game < 3; ++game) {
+        SCOPED_TRACE(game);
+        SDL_Rect splat = {static_cast<Sint16>(100 + 300 * game), 200, 32, 32};
+        SDL_FillRect(app->mapImage, &splat, SDL_MapRGB(app->mapImage->format, 200, 16, 24));
+        gameInit(app);
+        showArena(app);  // as the game's first frame draws it
+        EXPECT_EQ(app->mapImage, shown) << "kept, not made again";
+        EXPECT_TRUE(samePixels(app->mapImage, want));
+    }
+
+    // A picture the clean one cannot fill is made again, whole.
+    app->mapImage = SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 700, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_FreeSurface(shown);
+    gameInit(app);
+    showArena(app);
+    ASSERT_NE(app->mapImage, nullptr);
     EXPECT_TRUE(samePixels(app->mapImage, want));
     SDL_FreeSurface(want);
 }

@@ -9,8 +9,16 @@
 // --synctest checks a replay (saved, stepped again from its save and its
 // input, compared); any mismatch fails the run.
 //
-// Exits non-zero when resident memory after the 100th new game is more than
-// 5 MB above what it was after the first (and the sanitizers abort on any report).
+// Exits non-zero when memory grows by more than 5 MB from the 1st new game to
+// the 100th, or by more than 1 MB from the 100th to the last, and the
+// sanitizers abort on any report. The memory compared is the process's own
+// resident memory (heap, stacks, tables: RssAnon), where a leak or a heap that
+// keeps taking more from the system shows. Pages of the program file are left
+// out (and printed beside it): the music embedded in it comes in page by page
+// as it plays, up to the track's 3 MB. Under AddressSanitizer it is the live heap.
+// SOAK_TRACE=1 prints memory every 10 new games; SOAK_MALLOC_INFO=prefix writes
+// the C library's malloc_info at new games 1, 100 and 700 to prefix-N.xml.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +50,12 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-constexpr int kGamesCompared = 100;
-constexpr double kAllowedGrowthMb = 5.0;
+// The first games may still settle (pictures, caches and tables first used);
+// after that, memory stays where it is.
+constexpr int kSettledGame = 100;
+constexpr double kAllowedSettlingMb = 5.0;
+constexpr double kAllowedAfterMb = 1.0;
+constexpr int kMallocInfoGames[] = {1, kSettledGame, 700};
 
 // Live heap, where the sanitizer's allocator can tell; its quarantine keeps
 // freed blocks resident for a while, so resident memory alone overstates growth.
@@ -53,6 +65,74 @@ double liveHeapMb() {
 #else
     return -1;
 #endif
+}
+
+// A resident memory figure of this process from /proc/self/status ("RssAnon",
+// "RssFile"), in MB; -1 if unknown.
+double statusMb(const char* field) {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    const size_t length = strlen(field);
+    char line[256];
+    double mb = -1;
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, field, length) == 0 && line[length] == ':') {
+            mb = atol(line + length + 1) / 1024.0;
+            break;
+        }
+    fclose(f);
+    return mb;
+}
+
+// Memory as a new game starts.
+struct Memory {
+    int game = 0;
+    double residentMb = -1;
+    double ownMb = -1;    // RssAnon
+    double filesMb = -1;  // RssFile: the program and its libraries
+    double liveHeapMb = -1;
+};
+
+Memory measure(int game) { return {game, residentMb(), statusMb("RssAnon"), statusMb("RssFile"), liveHeapMb()}; }
+
+// The figure the check compares: under the sanitizer freed blocks sit in its
+// quarantine and stay resident, so the live heap is what shows a leak there.
+#ifdef VX_ASAN
+constexpr double Memory::*kChecked = &Memory::liveHeapMb;
+constexpr const char* kCheckedName = "live heap";
+#else
+constexpr double Memory::*kChecked = &Memory::ownMb;
+constexpr const char* kCheckedName = "RssAnon";
+#endif
+
+void showMemory(const char* what, double Memory::*figure, const Memory& first, const Memory& settled,
+                const Memory& last) {
+    printf("  %s at new game %d: %.1f MB, %d: %.1f MB, %d: %.1f MB\n", what, first.game, first.*figure,
+           settled.game, settled.*figure, last.game, last.*figure);
+}
+
+// Prints the growth from one new game to a later one; true when within the allowance.
+bool checkGrowth(const Memory& from, const Memory& to, double allowedMb) {
+    if (from.*kChecked < 0 || to.*kChecked < 0) {
+        printf("  memory check (%s): FAILED, this system does not tell it\n", kCheckedName);
+        return false;
+    }
+    const double grown = to.*kChecked - from.*kChecked;
+    const bool ok = grown <= allowedMb;
+    printf("  memory check (%s), new games %d to %d: %+.2f MB (allowed %.0f MB): %s\n", kCheckedName, from.game,
+           to.game, grown, allowedMb, ok ? "ok" : "FAILED");
+    return ok;
+}
+
+void writeMallocInfo(const char* prefix, int game) {
+    const std::string path = std::string(prefix) + "-" + std::to_string(game) + ".xml";
+    FILE* f = fopen(path.c_str(), "w");
+    if (!f) {
+        perror(path.c_str());
+        return;
+    }
+    malloc_info(0, f);
+    fclose(f);
 }
 
 // A random generator of our own, so the game's rand() sequence is the game's.
@@ -115,6 +195,11 @@ int main(int argc, char** argv) {
     }
 
     const bool trace = getenv("SOAK_TRACE") != nullptr;
+    const char* mallocInfoPrefix = getenv("SOAK_MALLOC_INFO");
+    if (mallocInfoPrefix && mallocInfoPrefix[0] != '/') {
+        fprintf(stderr, "soak: SOAK_MALLOC_INFO must be an absolute path (the soak runs in a scratch directory)\n");
+        return 2;
+    }
     static App app;
     clockPin(1000);
     if (startUp(&app, nullptr) != 0) {
@@ -138,7 +223,7 @@ int main(int argc, char** argv) {
     int framesInMenu = 0;
     bool longGame = false;
     int longGameUntil = 0;
-    double rssFirst = -1, rssHundredth = -1, heapFirst = -1, heapHundredth = -1;
+    Memory first, settled, last;
 
     auto plan = [&](int after, int sym, bool down) {
         planned.push_back({static_cast<int>(counts.frames) + after, sym, down});
@@ -256,16 +341,16 @@ int main(int argc, char** argv) {
                         pushKeyEvent(sym, false);
                     }
             if (longGame) ++counts.longGames;
-            if (trace && counts.newGames % 10 == 0)
-                printf("  new game %d at frame %d: resident %.1f MB, live heap %.1f MB\n", counts.newGames, frame,
-                       residentMb(), liveHeapMb());
-            if (counts.newGames == 1) {
-                rssFirst = residentMb();
-                heapFirst = liveHeapMb();
-            } else if (counts.newGames == kGamesCompared) {
-                rssHundredth = residentMb();
-                heapHundredth = liveHeapMb();
-            }
+            const Memory now = measure(counts.newGames);
+            if (trace && now.game % 10 == 0)
+                printf("  new game %d at frame %d: resident %.1f MB (RssAnon %.1f, RssFile %.1f), live heap %.1f MB\n",
+                       now.game, frame, now.residentMb, now.ownMb, now.filesMb, now.liveHeapMb);
+            if (mallocInfoPrefix)
+                for (int game : kMallocInfoGames)
+                    if (now.game == game) writeMallocInfo(mallocInfoPrefix, game);
+            if (now.game == 1) first = now;
+            if (now.game == kSettledGame) settled = now;
+            last = now;
         }
         if (!decided && (app.winner || app.head.body.life <= 0)) ++counts.decidedGames;
         if (app.currentWave > counts.maxWave) counts.maxWave = app.currentWave;
@@ -294,25 +379,16 @@ int main(int argc, char** argv) {
         inStep = syncTestMismatches(syncTest) == 0;
         syncTestFinish(syncTest);
     }
-    if (heapFirst >= 0) printf("  live heap now %.1f MB\n", liveHeapMb());
-    if (counts.newGames < kGamesCompared) {
-        printf("  memory check: only %d new games, %d needed\n", counts.newGames, kGamesCompared);
+    if (liveHeapMb() >= 0) printf("  live heap now %.1f MB\n", liveHeapMb());
+    if (counts.newGames < kSettledGame) {
+        printf("  memory check: only %d new games, %d needed\n", counts.newGames, kSettledGame);
         return inStep ? 0 : 1;
     }
-    const double rssGrowth = rssHundredth - rssFirst;
-    printf("  resident memory after new game 1: %.1f MB, after new game %d: %.1f MB (%+.2f MB)\n", rssFirst,
-           kGamesCompared, rssHundredth, rssGrowth);
-    bool ok = true;
-#ifdef VX_ASAN
-    // Under the sanitizer freed blocks sit in its quarantine and stay resident,
-    // so the live heap is what shows a leak there.
-    const double heapGrowth = heapHundredth - heapFirst;
-    printf("  live heap after new game 1: %.1f MB, after new game %d: %.1f MB (%+.2f MB)\n", heapFirst,
-           kGamesCompared, heapHundredth, heapGrowth);
-    ok = heapGrowth <= kAllowedGrowthMb;
-#else
-    ok = rssGrowth <= kAllowedGrowthMb;
-#endif
-    printf("  memory check: %s (allowed growth %.0f MB)\n", ok ? "ok" : "FAILED", kAllowedGrowthMb);
-    return ok && inStep ? 0 : 1;
+    showMemory("resident memory", &Memory::residentMb, first, settled, last);
+    showMemory("  of its own (RssAnon)", &Memory::ownMb, first, settled, last);
+    showMemory("  in program and library files (RssFile)", &Memory::filesMb, first, settled, last);
+    if (first.liveHeapMb >= 0) showMemory("live heap", &Memory::liveHeapMb, first, settled, last);
+    const bool settledOk = checkGrowth(first, settled, kAllowedSettlingMb);
+    const bool afterOk = checkGrowth(settled, last, kAllowedAfterMb);
+    return settledOk && afterOk && inStep ? 0 : 1;
 }
