@@ -101,16 +101,22 @@ struct SideFigures {
     double feltMedianMs = 0, feltLeastMs = 0, feltMostMs = 0;
 };
 
+// A free port for the host, below the range the system hands out to sockets
+// bound to port 0: the relay's own sockets, opened after this one closes,
+// could otherwise be given the same port before the host takes it.
 int freeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int port = 20000 + static_cast<int>((getpid() * 7919u + attempt * 104729u) % 12000);
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        if (free) return port;
+    }
+    return 0;
 }
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
@@ -340,6 +346,10 @@ std::string joined(const std::vector<std::string>& words) {
 // sides' figures go to figuresFd too when it is not -1. Returns the exit status.
 int runMatch(int seconds, const char* relay, const std::vector<std::string>& relayArgs, int figuresFd) {
     const int port = freeUdpPort();
+    if (port == 0) {
+        fprintf(stderr, "bench_net: no free UDP port for the host\n");
+        return 1;
+    }
     int joinPort = port;
     pid_t relayPid = 0;
     FILE* relaySaid = nullptr;
