@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,6 +294,9 @@ int play(bool host, int port, int seconds, int figuresFd) {
     fflush(stdout);
     if (figuresFd >= 0 && write(figuresFd, &f, sizeof f) != static_cast<ssize_t>(sizeof f)) perror("bench_net");
     netFinish();
+    std::filesystem::current_path("/");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     return stillInStep ? 0 : 1;
 }
 
