@@ -4,7 +4,8 @@
 #
 #   make bench        optimised build; start-up, the worst playing frame and memory in one table,
 #                     with the goals as ratios to floors measured in the same run; then network
-#                     play: added latency and bandwidth at wave 3
+#                     play through simulated lines (tools/net_relay): frame rate, late frames,
+#                     input delay and felt latency in a table, and bandwidth at wave 3
 #   make soak         100,000 frames of random play under AddressSanitizer and UBSan, then
 #                     the same on the optimised build with its memory check (make soak-memory
 #                     alone; a longer run: make soak-memory SOAK_FRAMES=300000), and the same
@@ -127,8 +128,8 @@ bench: deps
 	$(CONFIGURE_RELEASE)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game bench_net net_relay
 	$(HEADLESS) $(ONE_CORE) ./$(RELEASE_BUILD)/tools/bench_game
-	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 30
-	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 30 ./$(RELEASE_BUILD)/tools/net_relay 15 40
+	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 20 ./$(RELEASE_BUILD)/tools/net_relay 15 40
+	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net --lines 20 ./$(RELEASE_BUILD)/tools/net_relay
 
 # ---- the computer players' league ------------------------------------------------------
 

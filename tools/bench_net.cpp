@@ -1,26 +1,30 @@
-// What network play costs: the latency it adds (the input delay, in frames)
-// and the bandwidth of a match at wave 3, each side's in bytes per second of
-// play.
+// What network play costs and what it feels like: the latency it adds (the
+// input delay, in frames), the bandwidth of a match at wave 3, each side's in
+// bytes per second of play, and, through a relay that simulates a line, the
+// frame rate, the frames that came late and the felt latency.
 //
-//   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_net [SECONDS [RELAY DROP DELAY]]
-//   (make bench runs it for 30 seconds, directly and through net_relay; --help
-//   says the same as kUsage below)
+//   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_net [SECONDS [RELAY [RELAY OPTION...]]]
+//   ... build-release/tools/bench_net --lines SECONDS RELAY
+//   (make bench runs the table of lines for 20 seconds each, then the lossy
+//   relay for 30; --help says the same as kUsage below)
 //
 // Two real games in lockstep on this machine: the program forks, the parent
 // hosts and the child joins over loopback. Both clocks are pinned and
 // advanced 33 ms a frame, so the match reaches wave 3 at once (both sides move
 // to it at the same frame, which keeps them in step); it is then played for
-// `seconds` (30), paced at 30 frames a second as a player sees it (ENet's own
-// traffic, acknowledgements and pings, runs in real time), with both players busy:
-// a new direction every 10 frames and a whip every 15. What crosses the
-// network is only input, so the figures depend on how busy the players are,
-// not on the zombies. With a relay (tools/net_relay) the joiner reaches the
-// host through it, as over a bad line: it drops DROP % of the datagrams each
-// way and holds each of the others back a random 0 to DELAY ms, each way on
-// its own (a round trip gains DELAY ms on average, at most twice that), and
-// the figures show how much the frames were held up. The relay runs as long
-// as the match does, however slowly the machine plays it.
+// `seconds` (30), paced at 30 frames a second as the game paces a network
+// frame (ENet's own traffic, acknowledgements and pings, runs in real time),
+// with both players busy: a new direction every 10 frames and a whip every 15.
+// What crosses the network is only input, so the figures depend on how busy
+// the players are, not on the zombies. With a relay (tools/net_relay) the
+// joiner reaches the host through it, as over a real line; the relay runs as
+// long as the match does, however slowly the machine plays it.
+//
+// The felt latency is measured on the pressing side, for every new direction:
+// from the frame that read the key to the flip of the first frame whose key
+// state (what the game reads through its input door) holds it.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -33,8 +37,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config.h"
 #include "session/digest.h"
@@ -46,43 +52,89 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kWaveFrame = 20;  // both games move to wave 3 after this frame
+// A frame is late when it is flipped more than this after the one before: the
+// 33 ms of a frame and 3 more, above what the pacing sleep oversleeps on a
+// busy machine (up to 2 ms), below any hitch a player could see.
+constexpr double kLateMs = kFrameMs + 3.0;
+// The first second of play is the two sides settling into step after the
+// unpaced frames before wave 3: its longest gap is told apart from the rest.
+constexpr int kSettlingGaps = 30;
 
 constexpr const char* kUsage =
-    "usage: bench_net [SECONDS [RELAY DROP DELAY]]\n"
+    "usage: bench_net [SECONDS [RELAY [RELAY OPTION...]]]\n"
+    "       bench_net --lines SECONDS RELAY\n"
     "Two games in lockstep on this machine (the program forks: the parent hosts, the\n"
-    "child joins), moved to wave 3 together, then SECONDS (30) of play at 30 frames a\n"
-    "second with both players busy. Prints, for each side, the input delay and what\n"
-    "crossed the network per second of play: the game's inputs and ENet's traffic.\n"
+    "child joins), moved to wave 3 together, then SECONDS (30) of play paced at 30\n"
+    "frames a second with both players busy. Prints, for each side, the input delay\n"
+    "and what crossed the network per second of play (the game's inputs and ENet's\n"
+    "traffic); after the first second of play (the two settling into step), the frame\n"
+    "rate (frames per second of wall time), the frames flipped more than 36 ms after\n"
+    "the one before and the longest gap (and the longest in that first second); and\n"
+    "the felt latency: for every new direction (one every 10 frames), from the frame\n"
+    "that read the key to the flip of the first frame whose key state holds it.\n"
     "\n"
-    "With RELAY (the path to tools/net_relay), the joiner reaches the host through it:\n"
-    "the relay drops DROP percent of the datagrams in each direction and holds each of\n"
-    "the others back by a random time from 0 to DELAY ms, drawn on its own for every\n"
-    "datagram (so they may arrive out of order, and a round trip gains DELAY ms on\n"
-    "average and at most twice DELAY). It runs as long as the match does.\n"
+    "With RELAY (the path to tools/net_relay), the joiner reaches the host through it,\n"
+    "and every argument after RELAY goes to the relay: `15 40` drops 15 % of the\n"
+    "datagrams each way and holds the others back a random 0 to 40 ms in any order;\n"
+    "`--delay 100 --jitter 10 --loss 2` is a line of 100 ms one way, +-10 ms, 2 % lost\n"
+    "(net_relay --help lists the options). It runs as long as the match does.\n"
+    "\n"
+    "--lines plays one match at each line of the table (loopback, then through RELAY\n"
+    "at 50 ms; 100 ms and 150 ms with 2 % loss and +-10 ms; 200 ms; 300 ms one way),\n"
+    "SECONDS each, and ends with a table of these figures for both sides.\n"
     "Set SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy to run without a display.\n";
 
+// What one side measured, sent to the process that prints the table.
+struct SideFigures {
+    bool host = false;
+    bool inStep = false;
+    int delay = 0;
+    double roundTripMs = 0;
+    double settlingMs = 0;  // the longest gap between flips in the first second of play
+    int intervals = 0;      // the flips after it, each timed from the one before
+    double wallMs = 0;      // their sum
+    int late = 0;
+    double longestMs = 0;
+    int felt = 0;  // presses measured
+    double feltMedianMs = 0, feltLeastMs = 0, feltMostMs = 0;
+};
+
+// A free port for the host, below the range the system hands out to sockets
+// bound to port 0: the relay's own sockets, opened after this one closes,
+// could otherwise be given the same port before the host takes it.
 int freeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int port = 20000 + static_cast<int>((getpid() * 7919u + attempt * 104729u) % 12000);
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        if (free) return port;
+    }
+    return 0;
+}
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 // The keys one side presses on its own keyboard at a frame: a direction
 // (its player's keys) changed every 10 frames, the attack key every 15.
-void busyPlayer(int frame, bool host) {
+// Returns the direction key pressed now, or -1.
+int busyPlayer(int frame, bool host) {
     const int left = host ? keybindDefaults[3] : keybindDefaults[9];
     const int right = host ? keybindDefaults[4] : keybindDefaults[10];
     const int up = host ? keybindDefaults[1] : keybindDefaults[7];
     const int down = host ? keybindDefaults[2] : keybindDefaults[8];
     const int attack = host ? keybindDefaults[5] : keybindDefaults[11];
     const int directions[4] = {left, up, right, down};
+    int pressed = -1;
     if (frame % 10 == 0) {
         const int before = directions[(frame / 10 + 3) % 4];
         const int now = directions[(frame / 10) % 4];
@@ -90,15 +142,73 @@ void busyPlayer(int frame, bool host) {
         pushKeyEvent(before, false);
         holdKey(now, true);
         pushKeyEvent(now, true);
+        pressed = now;
     }
     if (frame % 15 == 0) {
         const bool press = (frame / 15) % 2 == 0;
         holdKey(attack, press);
         pushKeyEvent(attack, press);
     }
+    return pressed;
 }
 
-int play(bool host, int port, int seconds) {
+// The felt latency of every press, and the gaps between flips, over the play.
+struct Timings {
+    std::vector<double> feltMs;
+    std::vector<double> gapsMs;
+    int pendingKey = -1;  // a direction read, not yet in a frame's key state
+    Clock::time_point readAt;
+    Clock::time_point lastFlip;
+    bool haveFlip = false;
+
+    void keyRead(int key, Clock::time_point at) {
+        if (key < 0) return;
+        pendingKey = key;
+        readAt = at;
+    }
+    // After the frame's input is in: whether its key state holds the key.
+    bool frameUsesKey() const {
+        if (pendingKey < 0) return false;
+        int count = 0;
+        const Uint8* keys = netKeyState(&count);
+        return pendingKey < count && keys[pendingKey];
+    }
+    void flipped(Clock::time_point at, bool usedKey) {
+        if (usedKey) {
+            feltMs.push_back(msBetween(readAt, at));
+            pendingKey = -1;
+        }
+        if (haveFlip) gapsMs.push_back(msBetween(lastFlip, at));
+        lastFlip = at;
+        haveFlip = true;
+    }
+};
+
+void summarize(const Timings& t, SideFigures* f) {
+    for (size_t i = 0; i < t.gapsMs.size(); ++i) {
+        const double gap = t.gapsMs[i];
+        if (i < kSettlingGaps) {
+            f->settlingMs = std::max(f->settlingMs, gap);
+            continue;
+        }
+        ++f->intervals;
+        f->wallMs += gap;
+        f->longestMs = std::max(f->longestMs, gap);
+        if (gap > kLateMs) ++f->late;
+    }
+    std::vector<double> felt = t.feltMs;
+    std::sort(felt.begin(), felt.end());
+    f->felt = static_cast<int>(felt.size());
+    if (!felt.empty()) {
+        f->feltMedianMs = felt[felt.size() / 2];
+        f->feltLeastMs = felt.front();
+        f->feltMostMs = felt.back();
+    }
+}
+
+// Plays one side of the match; its figures go to figuresFd too when that is
+// not -1.
+int play(bool host, int port, int seconds, int figuresFd) {
     char dir[] = "/tmp/vexhollow-bench-net-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
     Options options;
@@ -119,31 +229,33 @@ int play(bool host, int port, int seconds) {
     // How long each frame of play waited for the other side's input.
     int heldUp = 0;
     double longestWaitMs = 0;
-    const auto start = std::chrono::steady_clock::now();
+    Timings timings;
+    const auto start = Clock::now();
     for (int frame = 1; netActive() && frame <= kWaveFrame + playFrames; ++frame) {
-        const auto frameStart = std::chrono::steady_clock::now();
+        // As the game paces a network frame: from before the wait for the other side.
+        const auto frameStart = Clock::now();
         if (host && frame == 5) pushKeyEvent(SDLK_RETURN, true);  // "new game"
         if (host && frame == 6) pushKeyEvent(SDLK_RETURN, false);
-        if (frame > kWaveFrame) busyPlayer(frame, host);
-        const auto waitStart = std::chrono::steady_clock::now();
+        const bool playing = frame > kWaveFrame;
+        if (playing) timings.keyRead(busyPlayer(frame, host), frameStart);  // netBeginFrame reads it first thing
         if (!netBeginFrame(&app)) break;
-        const double waitedMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - waitStart).count();
-        if (frame > kWaveFrame) {
+        const double waitedMs = msBetween(frameStart, Clock::now());
+        if (playing) {
             longestWaitMs = std::max(longestWaitMs, waitedMs);
             if (waitedMs > kFrameMs) ++heldUp;
         }
+        const bool usesKey = playing && timings.frameUsesKey();
         runFrame(&app);
+        if (playing) timings.flipped(Clock::now(), usesKey);
         netEndFrame(&app);
         if (frame == kWaveFrame) {
             setWave(&app, 2);
             atWave = netStats();
         }
         clockAdvance(kFrameMs);
-        if (frame > kWaveFrame)
-            std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(kFrameMs));
+        if (playing) std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(kFrameMs));
     }
-    const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wallS = std::chrono::duration<double>(Clock::now() - start).count();
     const NetStats end = netStats();
     const bool stillInStep = netActive();
     // A match that ended early is measured over the play it had, if any.
@@ -167,27 +279,48 @@ int play(bool host, int port, int seconds) {
                end.frames, how.c_str(), wallS);
     printf("%-7s  frames held up longer than a frame: %d of %u (%.1f %%), longest wait %.0f ms\n", side, heldUp,
            played, 100.0 * heldUp / std::max(1u, played), longestWaitMs);
+    SideFigures f;
+    f.host = host;
+    f.inStep = stillInStep;
+    f.delay = end.delay;
+    f.roundTripMs = end.roundTripMs;
+    summarize(timings, &f);
+    printf("%-7s  after the first second: frame rate %.1f a second of wall time, flipped more than %.0f ms after the "
+           "one before: %d of %d (%.1f %%), longest gap %.0f ms (in the first second %.0f ms); felt latency (key read to "
+           "the flip that shows it) median %.0f ms, %.0f to %.0f ms over %d presses\n",
+           side, f.wallMs > 0 ? 1000.0 * f.intervals / f.wallMs : 0.0, kLateMs, f.late, f.intervals,
+           100.0 * f.late / std::max(1, f.intervals), f.longestMs, f.settlingMs, f.feltMedianMs, f.feltLeastMs, f.feltMostMs,
+           f.felt);
     fflush(stdout);
+    if (figuresFd >= 0 && write(figuresFd, &f, sizeof f) != static_cast<ssize_t>(sizeof f)) perror("bench_net");
     netFinish();
+    std::filesystem::current_path("/");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     return stillInStep ? 0 : 1;
 }
 
-}  // namespace
-
-// Starts net_relay in front of the host's port, with no time limit of its
-// own: it lasts as long as the match, ended by stopRelay (or by this
-// program's end). Returns the port the joiner should use, or 0; *said is
-// where the relay's last line comes.
-int startRelay(const char* relay, int hostPort, const char* drop, const char* delay, pid_t* pid, FILE** said) {
+// Starts net_relay in front of the host's port with `relayArgs`, and no time
+// limit of its own: it lasts as long as the match, ended by stopRelay (or by
+// this program's end). Returns the port the joiner should use, or 0; *said
+// is where the relay's last lines come.
+int startRelay(const char* relay, int hostPort, const std::vector<std::string>& relayArgs, pid_t* pid, FILE** said) {
     int out[2];
     if (pipe(out) != 0) return 0;
+    fflush(stdout);
     *pid = fork();
     if (*pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
-        const std::string portText = std::to_string(hostPort);
-        execl(relay, relay, portText.c_str(), drop, delay, "0", static_cast<char*>(nullptr));
+        std::vector<std::string> args = {relay, std::to_string(hostPort)};
+        args.insert(args.end(), relayArgs.begin(), relayArgs.end());
+        args.push_back("--seconds");
+        args.push_back("0");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(relay, argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -201,44 +334,168 @@ int startRelay(const char* relay, int hostPort, const char* drop, const char* de
 // Stops the relay once both sides are done and passes on what it says it did.
 void stopRelay(pid_t pid, FILE* said) {
     kill(pid, SIGTERM);
-    char line[128];
+    char line[256];
     while (said && fgets(line, sizeof line, said)) printf("%s", line);
     if (said) fclose(said);
     waitpid(pid, nullptr, 0);
 }
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string s;
+    for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
+    return s;
+}
+
+// One match, directly or through the relay (when `relay` is not null); both
+// sides' figures go to figuresFd too when it is not -1. Returns the exit status.
+int runMatch(int seconds, const char* relay, const std::vector<std::string>& relayArgs, int figuresFd) {
+    const int port = freeUdpPort();
+    if (port == 0) {
+        fprintf(stderr, "bench_net: no free UDP port for the host\n");
+        return 1;
+    }
+    int joinPort = port;
+    pid_t relayPid = 0;
+    FILE* relaySaid = nullptr;
+    if (relay) {
+        joinPort = startRelay(relay, port, relayArgs, &relayPid, &relaySaid);
+        if (joinPort == 0) {
+            fprintf(stderr, "bench_net: %s did not start\n", relay);
+            return 1;
+        }
+        printf("Network play, two games through net_relay %s, %d s of wave 3 (figures per second of play)\n",
+               joined(relayArgs).c_str(), seconds);
+    } else {
+        printf("Network play, two games on loopback, %d s of wave 3 (figures per second of play)\n", seconds);
+    }
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) _exit(play(false, joinPort, seconds, figuresFd));
+    const int hostStatus = play(true, port, seconds, figuresFd);
+    int childStatus = 0;
+    waitpid(child, &childStatus, 0);
+    if (relayPid > 0) stopRelay(relayPid, relaySaid);
+    fflush(stdout);
+    return hostStatus == 0 && WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0 ? 0 : 1;
+}
+
+// ---- the table of lines ----------------------------------------------------------------
+
+struct LineRow {
+    const char* name;
+    std::vector<std::string> relayArgs;  // none: loopback, no relay
+};
+
+const std::vector<LineRow>& tableLines() {
+    static const std::vector<LineRow> lines = {
+        {"loopback", {}},
+        {"50 ms", {"--delay", "50"}},
+        {"100 ms, 2 % loss, ±10 ms", {"--delay", "100", "--loss", "2", "--jitter", "10"}},
+        {"150 ms, 2 % loss, ±10 ms", {"--delay", "150", "--loss", "2", "--jitter", "10"}},
+        {"200 ms", {"--delay", "200"}},
+        {"300 ms", {"--delay", "300"}},
+    };
+    return lines;
+}
+
+// "host / joiner", each side's figure as `cell` writes it.
+template <typename Cell>
+std::string bothSides(const SideFigures sides[2], Cell cell) {
+    std::string s;
+    for (int i = 0; i < 2; ++i) {
+        char text[96];
+        if (sides[i].intervals == 0)
+            snprintf(text, sizeof text, "—");
+        else
+            cell(sides[i], text, sizeof text);
+        s += (i ? " / " : "") + std::string(text) + (sides[i].inStep ? "" : " (ended early)");
+    }
+    return s;
+}
+
+int runLines(int seconds, const char* relay) {
+    struct Row {
+        const LineRow* line;
+        SideFigures sides[2];  // the host's, the joiner's
+        int status;
+    };
+    std::vector<Row> rows;
+    for (const LineRow& line : tableLines()) {
+        int figures[2];
+        if (pipe2(figures, O_CLOEXEC) != 0) return 1;  // not the relay's to keep open
+        fflush(stdout);
+        const pid_t match = fork();
+        if (match == 0) {
+            close(figures[0]);
+            _exit(runMatch(seconds, line.relayArgs.empty() ? nullptr : relay, line.relayArgs, figures[1]));
+        }
+        close(figures[1]);
+        Row row{&line, {}, 1};
+        SideFigures f;
+        while (read(figures[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f)) row.sides[f.host ? 0 : 1] = f;
+        close(figures[0]);
+        int status = 0;
+        waitpid(match, &status, 0);
+        row.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+        rows.push_back(row);
+        printf("\n");
+    }
+    printf("Network play today (lockstep), one match per line (loopback, then through net_relay), %d s of busy play\n"
+           "at wave 3 each; each cell is the host's figure / the joiner's. Frame rate and late frames (flipped more than\n"
+           "%.0f ms after the frame before) leave out the first second of play, when the two settle into step; its longest\n"
+           "gap is the last column.\n"
+           "Felt: from the frame that read a new direction key to the flip of the first frame that holds it,\n"
+           "on the pressing side: the median, and the least to the most.\n\n",
+           seconds, kLateMs);
+    printf("| one way (lockstep, today) | input delay (round trip at the start) | frame rate | late frames (longest gap) "
+           "| felt latency, median (range) | first second, longest gap |\n|---|---|---|---|---|---|\n");
+    int failures = 0;
+    for (const Row& row : rows) {
+        const SideFigures& host = row.sides[0];
+        char delay[64];
+        snprintf(delay, sizeof delay, "%d frames, %d ms (%.0f ms)", host.delay, host.delay * kFrameMs,
+                 host.roundTripMs);
+        const std::string rate = bothSides(row.sides, [](const SideFigures& f, char* t, size_t n) {
+            snprintf(t, n, "%.1f", 1000.0 * f.intervals / f.wallMs);
+        });
+        const std::string late = bothSides(row.sides, [](const SideFigures& f, char* t, size_t n) {
+            snprintf(t, n, "%.1f %% (%.0f ms)", 100.0 * f.late / f.intervals, f.longestMs);
+        });
+        const std::string felt = bothSides(row.sides, [](const SideFigures& f, char* t, size_t n) {
+            snprintf(t, n, "%.0f (%.0f–%.0f) ms", f.feltMedianMs, f.feltLeastMs, f.feltMostMs);
+        });
+        const std::string settling = bothSides(row.sides, [](const SideFigures& f, char* t, size_t n) {
+            snprintf(t, n, "%.0f ms", f.settlingMs);
+        });
+        printf("| %s | %s | %s | %s | %s | %s |\n", row.line->name, host.intervals ? delay : "—", rate.c_str(),
+               late.c_str(), felt.c_str(), settling.c_str());
+        if (row.status != 0) ++failures;
+    }
+    fflush(stdout);
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
         fputs(kUsage, stdout);
         return 0;
     }
+    if (argc > 1 && strcmp(argv[1], "--lines") == 0) {
+        const int seconds = argc > 2 ? atoi(argv[2]) : 0;
+        if (argc != 4 || seconds <= 0) {
+            fputs(kUsage, stderr);
+            return 2;
+        }
+        return runLines(seconds, argv[3]);
+    }
     const int seconds = argc > 1 ? atoi(argv[1]) : 30;
-    if (seconds <= 0 || (argc != 1 && argc != 2 && argc != 5)) {
+    if (seconds <= 0) {
         fputs(kUsage, stderr);
         return 2;
     }
-    const int port = freeUdpPort();
-    int joinPort = port;
-    pid_t relay = 0;
-    FILE* relaySaid = nullptr;
-    if (argc == 5) {
-        joinPort = startRelay(argv[2], port, argv[3], argv[4], &relay, &relaySaid);
-        if (joinPort == 0) {
-            fprintf(stderr, "bench_net: %s did not start\n", argv[2]);
-            return 1;
-        }
-        printf("Network play, two games through a relay that drops %s %% of the datagrams each way and holds each "
-               "of the others back 0 to %s ms, %d s of wave 3 (figures per second of play)\n",
-               argv[3], argv[4], seconds);
-    } else {
-        printf("Network play, two games on loopback, %d s of wave 3 (figures per second of play)\n", seconds);
-    }
-    fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) _exit(play(false, joinPort, seconds));
-    const int hostStatus = play(true, port, seconds);
-    int childStatus = 0;
-    waitpid(child, &childStatus, 0);
-    if (relay > 0) stopRelay(relay, relaySaid);
-    return hostStatus == 0 && WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0 ? 0 : 1;
+    const char* relay = argc > 2 ? argv[2] : nullptr;
+    const std::vector<std::string> relayArgs(argv + std::min(argc, 3), argv + argc);
+    return runMatch(seconds, relay, relayArgs, -1);
 }
