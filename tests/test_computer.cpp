@@ -180,6 +180,40 @@ TEST_F(ComputerTest, APartnerNeverHurtsItsPartner) {
     }
 }
 
+// A carrier far from its home, with no zombie about: a hard rival comes and
+// whips it down (a carrier cannot whip back); a normal one leaves it be
+// until it nears home and only tries to take the idol.
+TEST_F(ComputerTest, AHardRivalContestsACarryFarFromHome) {
+    const struct {
+        ComputerSkill skill;
+        bool whipsTheCarrier;
+    } cases[] = {{ComputerSkill::Hard, true}, {ComputerSkill::Normal, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(computerSkillName(c.skill));
+        clearPathFinder();
+        identicalStart(app);
+        app->nextWaveTime = static_cast<int>(gameTicks()) + 10000000;  // no waves, no zombies
+        Player& p1 = app->player1;
+        p1.body.x = 496;  // the middle: far from player 1's home in the south-west
+        p1.body.y = 400;
+        p1.carrying = 1;
+        app->head.body.state = kStateAttack;
+        app->player2.body.x = p1.body.x + 150;
+        app->player2.body.y = p1.body.y;
+        const ComputerSeat rival[2] = {ComputerSeat{}, seat(ComputerRole::Rival, c.skill)};
+        computerStart(rival, 5);
+        holdKey(keybind[5], true);  // player 1 holds the idol, standing still
+        bool hurt = false;
+        for (int f = 0; f < 120 && !hurt; ++f) {
+            runFrames(app, 1);
+            hurt = p1.body.life < 9.0f;
+        }
+        releaseAllKeys();
+        EXPECT_EQ(hurt, c.whipsTheCarrier);
+        computerStop();
+    }
+}
+
 TEST(ComputerOptions, RolesSkillsSeatsAndRefusals) {
     const struct {
         std::vector<const char*> args;

@@ -23,7 +23,10 @@ constexpr int kSafeHoldFrames = 33;    // let go after this many frames, a relea
 constexpr float kPickUpReach = 31.0f;
 constexpr float kHomeReach = 14.0f;
 constexpr float kCarryOffset = 16.0f;
-constexpr float kHarryNearHome = 200.0f;
+constexpr float kLowLife = 3.0f;  // of 9: three or four more bites and the carrier is down
+constexpr float kRivalNear = 250.0f;     // a rival this close takes a dropped idol before it is picked up again
+constexpr float kFarFromHome = 400.0f;
+constexpr int kHoundingWhips = 3;  // whips at a carrier, not at zombies, that show a rival contests every carry
 
 // A small generator of the computer's own (the rules' generator is never touched).
 struct Rng {
@@ -48,15 +51,19 @@ struct SkillTraits {
     float dropRadius;
     int crowdCost;       // extra route cost of a tile holding a zombie (0: walks through crowds)
     float guardRadius;   // how far from the one it guards a partner goes after zombies
+    float harryNear;     // a rival carrier this close to its home is chased and whipped
+    bool harryAnywhere;  // chases a rival carrier wherever it is, unless that rival hounds carriers too
+    bool keepUnderRival; // with the rival up and near, keeps carrying through zombies unless nearly down
 };
 
 constexpr SkillTraits kTraits[3] = {
     // easy: slow, wasteful, carries on regardless
-    {7, 10, 55, 6, 0, 0.0f, 0, 90.0f},
+    {7, 10, 55, 6, 0, 0.0f, 0, 90.0f, 200.0f, false, false},
     // normal
-    {4, 6, 75, 3, 3, 40.0f, 30, 130.0f},
-    // hard: quick, sure, drops the idol to fight and walks round crowds
-    {1, 3, 100, 0, 2, 44.0f, 80, 170.0f},
+    {4, 6, 75, 3, 3, 40.0f, 30, 130.0f, 200.0f, false, false},
+    // hard: quick, sure, walks round crowds, drops the idol to fight only
+    // where the rival cannot take it, and contests every carry
+    {1, 3, 100, 0, 2, 44.0f, 80, 170.0f, 400.0f, true, true},
 };
 
 struct Zombie {
@@ -81,6 +88,8 @@ struct ComputerMind {
     int gameStart = -1;
     float otherX = 0, otherY = 0;
     int otherStill = 0;  // frames the other player has not moved
+    bool otherWasWhipping = false;
+    int houndedWhips = 0;  // whips the rival threw at it, not at zombies, while it carried far from home
     // Thinking space, kept here so a frame allocates nothing.
     RouteField field;
     RouteCosts costs;
@@ -359,13 +368,21 @@ Choice fetchIdol(ComputerMind* m, const App* app, const Body& me, const Player* 
     return c;
 }
 
+// Whether a rival stands up near enough to take the idol if it were put down.
+bool rivalNear(const ComputerMind* m, const App* app, const Body& me) {
+    const Player* other = theirs(app, m->seat);
+    return !otherIsFriend(m) && !isDown(other) && distance(me.x, me.y, other->body.x, other->body.y) < kRivalNear;
+}
+
 // Carrying home, or putting the idol down to clear the way.
 Choice carryHome(ComputerMind* m, const App* app, const Body& me, const Player* self) {
     const SkillTraits& t = traits(m);
     Choice c;
     c.attack = Choice::Hold;
     const float hx = static_cast<float>(self->homeX), hy = static_cast<float>(self->homeY);
-    if (t.dropNear > 0 && zombiesWithin(m, me.x, me.y, t.dropRadius) >= t.dropNear) {
+    int dropNear = t.dropNear;
+    if (t.keepUnderRival && rivalNear(m, app, me)) dropNear = self->body.life < kLowLife ? t.dropNear : 0;
+    if (dropNear > 0 && zombiesWithin(m, me.x, me.y, t.dropRadius) >= dropNear) {
         c.attack = Choice::Release;  // drops the idol; the next looks fight
         return c;
     }
@@ -411,21 +428,45 @@ Choice escort(ComputerMind* m, const App* app, const Body& me, const Player* oth
     return c;
 }
 
+// Watching the rival while carrying: a whip it throws at the carrier with no
+// zombie beside it, far from the carrier's home, is a rival that contests
+// every carry.
+void watchRival(ComputerMind* m, const App* app) {
+    const Player* self = mine(app, m->seat);
+    const Body& other = theirs(app, m->seat)->body;
+    const bool whipping = other.state == kStateAttack;
+    if (whipping && !m->otherWasWhipping && self->carrying && !otherIsFriend(m) &&
+        distance(self->body.x, self->body.y, other.x, other.y) < kWhipReach + 16.0f &&
+        !nearestTo(m, other.x, other.y, 56.0f) &&
+        distance(self->body.x, self->body.y, static_cast<float>(self->homeX), static_cast<float>(self->homeY)) >
+            kFarFromHome)
+        ++m->houndedWhips;
+    m->otherWasWhipping = whipping;
+}
+
+// Whether to chase the rival carrier. Near its home, always. A hard one
+// chases it anywhere, since a carrier cannot whip back; but against a rival
+// that does the same, chasing every carry only trades falls for ever, so
+// it lets the rival carry and takes the idol back nearer the rival's home.
+bool wantsToHarry(const ComputerMind* m, const Player* other) {
+    const SkillTraits& t = traits(m);
+    if (isDown(other)) return false;
+    const float fromHome =
+        distance(other->body.x, other->body.y, static_cast<float>(other->homeX), static_cast<float>(other->homeY));
+    if (fromHome < t.harryNear) return true;
+    return t.harryAnywhere && m->houndedWhips < kHoundingWhips;
+}
+
 Choice decide(ComputerMind* m, const App* app) {
     const Player* self = mine(app, m->seat);
     const Player* other = theirs(app, m->seat);
     const Body& me = self->body;
     const Body& head = app->head.body;
     lookAtZombies(m, app, me.x, me.y, 200.0f);
+    watchRival(m, app);
     if (self->carrying) return carryHome(m, app, me, self);
     const bool friendCarries = other->carrying && otherIsFriend(m);
-    // A rival lets the other carry, and chases it only near its home: the
-    // idol comes closer to be taken, and a carrier harried from the start
-    // drops it at once, which wins nobody anything.
-    if (other->carrying && !friendCarries &&
-        distance(other->body.x, other->body.y, static_cast<float>(other->homeX), static_cast<float>(other->homeY)) <
-            kHarryNearHome)
-        return harry(m, app, me, other);
+    if (other->carrying && !friendCarries && wantsToHarry(m, other)) return harry(m, app, me, other);
     if (m->cfg.role == ComputerRole::Partner || friendCarries) {
         // A partner takes the idol home itself only when its partner cannot:
         // down, or standing idle for half a minute.
@@ -476,6 +517,8 @@ void forgetGame(ComputerMind* m, const App* app) {
     m->nextLook = m->frame;
     m->lastWhip = -100;
     m->otherStill = 0;
+    m->otherWasWhipping = false;
+    m->houndedWhips = 0;
 }
 
 }  // namespace
