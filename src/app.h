@@ -107,7 +107,7 @@ struct SpawnCell {
     int y;
 };
 
-// ---- parts of the state beside the specified fields ----
+// ---- parts of the state beside the game's own fields ----
 
 // Sounds the rules asked for in a step, with the sample each drew, for the
 // caller to play once the frame is shown; a step run again plays nothing.

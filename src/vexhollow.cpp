@@ -33,7 +33,6 @@
 #include "resources.h"
 #include "sound.h"
 #include "sprite.h"
-#include "platform/desktop.h"
 #include "state/frame_input.h"
 
 using SteadyClock = std::chrono::steady_clock;
@@ -83,9 +82,7 @@ void clockAdvance(Uint32 ms) { pinnedTicks += ms; }
 
 void clockRelease() { clockPinned = false; }
 
-// ---- start-up and new games ------------------------------------------------
-
-// ---- the game being played ----------------------------------------------------
+// ---- the game being played, start-up and new games ------------------------------
 
 namespace {
 App* bound = nullptr;

@@ -28,7 +28,7 @@ fail() {
 step() { echo "e2e-computer: $*"; }
 
 for tool in Xvfb xdotool import; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps --test installs it; make test runs it)"
 done
 [ -x "$GAME" ] || fail "no game executable at $GAME"
 [ -x "$PADS" ] || fail "no replay_pads at $PADS"
