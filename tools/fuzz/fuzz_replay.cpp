@@ -21,6 +21,9 @@ void setGamepadCount(int) {}
 int gamepadCount() { return 0; }
 void setGamepadStartButton(int, int) {}
 int gamepadStartButton(int) { return 0; }
+// Nor does the computer play in it.
+void setComputerSeats(int) {}
+int computerSeats() { return 0; }
 
 namespace {
 std::string scratchDir;
