@@ -2,8 +2,6 @@
 
 #include <SDL/SDL.h>
 
-#include <cstring>
-
 #include "config.h"
 #include "platform/desktop.h"
 #include "platform/gamepad.h"
@@ -71,16 +69,12 @@ const Uint8* frameHeldKeys(int* count) {
     static Uint8 fromScript[SDLK_LAST];
     uint16_t bits = 0;
     if (scriptedFrameHeld(&bits)) {
-        std::memset(fromScript, 0, sizeof fromScript);
-        for (int i = 0; i < kKeyCount; ++i)
-            if (((bits >> i) & 1) && keybind[i] >= 0 && keybind[i] < SDLK_LAST) fromScript[keybind[i]] = 1;
+        keysOfHeldBits(bits, fromScript);
         *count = SDLK_LAST;
         return fromScript;
     }
     const Uint8* keys = gameKeyState(count);
-    for (int i = 0; i < kKeyCount; ++i)
-        if (held(keys, *count, keybind[i])) bits |= static_cast<uint16_t>(1u << i);
-    captureFrameHeld(bits);
+    captureFrameHeld(heldBitsOfKeys(keys, *count));
     return keys;
 }
 

@@ -423,9 +423,7 @@ int netPollEvent(SDL_Event* event) {
 
 const Uint8* netKeyState(int* count) {
     if (!m.active) return SDL_GetKeyState(count);
-    std::memset(m.keys, 0, sizeof m.keys);
-    for (int i = 0; i < kKeyCount; ++i)
-        if (((m.held >> i) & 1) && keybind[i] >= 0 && keybind[i] < SDLK_LAST) m.keys[keybind[i]] = 1;
+    keysOfHeldBits(m.held, m.keys);
     if (count) *count = SDLK_LAST;
     return m.keys;
 }

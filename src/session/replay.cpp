@@ -291,18 +291,13 @@ const Uint8* gameKeyState(int* count) {
     if (session == Session::Recording) {
         int n = 0;
         const Uint8* keys = liveKeys(&n);
-        uint16_t held = 0;
-        for (int i = 0; i < kKeyCount; ++i)
-            if (keybind[i] >= 0 && keybind[i] < n && keys[keybind[i]]) held |= static_cast<uint16_t>(1u << i);
         current.heldRead = true;
-        current.held = held;
+        current.held = heldBitsOfKeys(keys, n);
         if (count) *count = n;
         return keys;
     }
     if (!current.heldRead) noteOutOfStep();
-    std::memset(player.keys, 0, sizeof player.keys);
-    for (int i = 0; i < kKeyCount; ++i)
-        if ((current.held >> i) & 1) player.keys[keybind[i]] = 1;
+    keysOfHeldBits(current.held, player.keys);
     if (count) *count = SDLK_LAST;
     return player.keys;
 }

@@ -292,6 +292,19 @@ SDL_Event replayEventToSdl(const ReplayEvent& e) {
     return event;
 }
 
+uint16_t heldBitsOfKeys(const Uint8* keys, int count) {
+    uint16_t bits = 0;
+    for (int i = 0; i < kKeyCount; ++i)
+        if (keybind[i] >= 0 && keybind[i] < count && keys[keybind[i]]) bits |= static_cast<uint16_t>(1u << i);
+    return bits;
+}
+
+void keysOfHeldBits(uint16_t bits, Uint8* keys) {
+    std::memset(keys, 0, SDLK_LAST);
+    for (int i = 0; i < kKeyCount; ++i)
+        if (((bits >> i) & 1) && keybind[i] >= 0 && keybind[i] < SDLK_LAST) keys[keybind[i]] = 1;
+}
+
 // ---- encoding -------------------------------------------------------------------
 
 void encodeReplayHeader(const ReplayHeader& header, std::string* out) {

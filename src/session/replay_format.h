@@ -75,6 +75,11 @@ using ReplayFrame = FrameInput;
 // *out receives it. Events from a third or later gamepad are not kept.
 bool replayEventFromSdl(const SDL_Event& event, ReplayEvent* out);
 SDL_Event replayEventToSdl(const ReplayEvent& event);
+// The held state of the twelve bound keys as bits (bit i: keybind[i] is down)
+// from a key array of `count` entries, and a key array of SDLK_LAST entries
+// from such bits.
+uint16_t heldBitsOfKeys(const Uint8* keys, int count);
+void keysOfHeldBits(uint16_t bits, Uint8* keys);
 // Whether a key code is one SDL 1.2 can report (0 for an unknown key included).
 bool replayKeyCodeExists(int code);
 
