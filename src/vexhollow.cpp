@@ -469,7 +469,7 @@ int SDL_main(int argc, char** argv) {
     while (app.mode != kModeQuit && !replayPlaybackOver()) {
         // A replay's frame start is a recorded reading; pacing needs a live one.
         const int paceStart = static_cast<int>(liveTicks());
-        // A network frame waits for the other player's input first.
+        // A network frame may wait for the other player's input first.
         if (!netBeginFrame(&app)) continue;
         const bool lockstep = netActive();
         if (syncTest) syncTestBeforeFrame(syncTest);
@@ -477,7 +477,11 @@ int SDL_main(int argc, char** argv) {
         if (syncTest) syncTestAfterFrame(syncTest);
         netEndFrame(&app);
         saveScreenIfAsked(app.screen, ++frames);
-        if (!options.headless) handleDelay(replayPlaying() || lockstep ? paceStart : frameStart);
+        if (!options.headless) {
+            handleDelay(replayPlaying() || lockstep ? paceStart : frameStart);
+            // The side that runs ahead of the other lets it catch up, a few ms a frame.
+            if (lockstep) gameSleep(static_cast<Uint32>(netSlowdownMs()));
+        }
         fpsLogFrame(&fps, wallMs(), screenName(&app));
     }
     fpsLogClose(&fps);

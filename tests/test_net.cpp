@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,13 +22,16 @@ NetPacket hostInput() {
     p.type = NetType::Input;
     p.frame = 1234;
     p.ack = 1230;
+    p.runFrame = 1233;
+    p.ahead = -17;
+    p.stamp = 0xFEDCBA98;
+    p.echo = 55555;
+    p.echoHeldMs = 12;
     ReplayFrame busy;
-    busy.ticks = {987654};
     busy.events = {key(SDL_KEYDOWN, SDLK_d), key(SDL_KEYUP, SDLK_ESCAPE)};
     busy.heldRead = true;
     busy.held = 0x0021;
     ReplayFrame quiet;
-    quiet.ticks = {987687};
     quiet.heldRead = true;
     p.inputs = {busy, quiet};
     return p;
@@ -38,7 +42,8 @@ NetPacket welcome() {
     p.type = NetType::Welcome;
     p.gameVersion = "1.1.0";
     p.seed = 0xDEADBEEF;
-    p.delay = 3;
+    p.delay = 2;
+    p.clockStart = 4000000000u;
     p.recordPath = "/tmp/host.vxr";
     return p;
 }
@@ -99,12 +104,17 @@ TEST(NetProtocol, EveryPacketComesBackAsSent) {
     ASSERT_TRUE(decodes(encodeNetPacket(hostInput()), true, &back, &error));
     EXPECT_EQ(back.frame, 1234u);
     EXPECT_EQ(back.ack, 1230u);
+    EXPECT_EQ(back.runFrame, 1233u);
+    EXPECT_EQ(back.ahead, -17);
+    EXPECT_EQ(back.stamp, 0xFEDCBA98u);
+    EXPECT_EQ(back.echo, 55555u);
+    EXPECT_EQ(back.echoHeldMs, 12u);
     ASSERT_EQ(back.inputs.size(), 2u);
-    EXPECT_EQ(back.inputs[0].ticks, std::vector<uint32_t>{987654});
     EXPECT_EQ(back.inputs[0].events, hostInput().inputs[0].events);
     EXPECT_EQ(back.inputs[0].held, 0x0021);
-    EXPECT_EQ(back.inputs[1].ticks, std::vector<uint32_t>{987687});
     EXPECT_TRUE(back.inputs[1].events.empty());
+    ASSERT_TRUE(decodes(encodeNetPacket(welcome()), true, &back, &error));
+    EXPECT_EQ(back.clockStart, 4000000000u);
 }
 
 TEST(NetProtocol, RefusesWhatIsNotAValidPacket) {
@@ -121,7 +131,7 @@ TEST(NetProtocol, RefusesWhatIsNotAValidPacket) {
         {"unknown type", std::string("VX\x01\x63", 4), true},
         {"bytes after the end", input + "x", true},
         {"too large", input + std::string(kNetMaxPacket, '\0'), true},
-        {"host input from the joiner (a clock reading)", input, false},
+        {"host input from the joiner (player 1's keys)", input, false},
         {"a greeting from the host", encodeNetPacket([] { NetPacket p; p.type = NetType::Hello; return p; }()), true},
         {"a welcome from the joiner", encodeNetPacket(welcome()), false},
         {"the host's keys from the joiner", encodeNetPacket(hostKeys()), false},
@@ -149,7 +159,7 @@ TEST(NetProtocol, RefusesWhatIsNotAValidPacket) {
         // (the faults are in the second frame: every frame carried is checked)
         {"player 2's keys in the host's input", hostInput(), [](NetPacket* p) { p->inputs[1].held = 0x0040; }},
         {"no held keys", hostInput(), [](NetPacket* p) { p->inputs[1].heldRead = false; }},
-        {"two clock readings", hostInput(), [](NetPacket* p) { p->inputs[1].ticks = {1, 2}; }},
+        {"a clock reading (both sides know every frame's)", hostInput(), [](NetPacket* p) { p->inputs[1].ticks = {1}; }},
         {"a key no keyboard has", hostInput(), [](NetPacket* p) { p->inputs[1].events = {key(SDL_KEYDOWN, 5000)}; }},
         {"quitting the other game", hostInput(), [](NetPacket* p) { p->inputs[1].events = {key(SDL_QUIT, 0)}; }},
         {"an event type the game has not", hostInput(), [](NetPacket* p) { p->inputs[1].events = {key(99, 0)}; }},
@@ -159,8 +169,8 @@ TEST(NetProtocol, RefusesWhatIsNotAValidPacket) {
         {"more frames than a packet may carry", hostInput(),
          [](NetPacket* p) { p->inputs.resize(kNetMaxInputFrames + 1, p->inputs[1]); }},
         {"frames past the last frame number", hostInput(), [](NetPacket* p) { p->frame = 0xFFFFFFFF; }},
-        {"a delay of one frame", welcome(), [](NetPacket* p) { p->delay = 1; }},
-        {"a delay of five frames", welcome(), [](NetPacket* p) { p->delay = 5; }},
+        {"a delay of three frames", welcome(), [](NetPacket* p) { p->delay = 3; }},
+        {"a delay of 255 frames", welcome(), [](NetPacket* p) { p->delay = 255; }},
         {"a binding no key has", hostKeys(), [](NetPacket* p) { p->keys[4] = 400; }},
         {"a version that is not a name", welcome(), [](NetPacket* p) { p->gameVersion = std::string(40, 'v'); }},
         {"a control character in a path", welcome(), [](NetPacket* p) { p->recordPath = "a\nb"; }},
@@ -220,6 +230,6 @@ TEST(NetProtocol, InputDelayFollowsTheRoundTrip) {
     const struct {
         double roundTripMs;
         int frames;
-    } cases[] = {{0, 2}, {0.1, 2}, {66, 2}, {67, 3}, {132, 3}, {133, 4}, {1000, 4}, {-5, 2}};
-    for (const auto& c : cases) EXPECT_EQ(netInputDelay(c.roundTripMs, 33), c.frames) << c.roundTripMs;
+    } cases[] = {{0, 0}, {39.9, 0}, {40, 1}, {200, 1}, {300, 1}, {300.5, 2}, {5000, 2}, {-5, 0}, {NAN, 0}};
+    for (const auto& c : cases) EXPECT_EQ(netInputDelay(c.roundTripMs), c.frames) << c.roundTripMs;
 }

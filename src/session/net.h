@@ -1,22 +1,26 @@
-// Network play: two games, one match, in lockstep over ENet.
+// Network play: two games, one match, over ENet.
 //
 // The host (player 1) and the joiner (player 2) run the same deterministic
 // game. Before every frame each side reads its own keyboard and pads, turns
 // what it read into its player's input (either side's keys work for the local
-// player) and sends it for the frame `delay` frames ahead; a frame runs only
-// when both inputs for it are in. The host's input also carries the clock
-// reading the frame will see, and the host chose the seed and the bindings at
-// the start. The session then stands behind the replay doors (replaySeed,
-// replayClock, pollGameEvent, gameKeyState) exactly as a replay file does, so
-// both games read the same stream and --record records it on both sides.
+// player) and sends it for the frame `delay` frames ahead (0 to 2, from the
+// round trip). Each side runs its frames without waiting for the other's
+// input: it guesses it (the keys held last) and, when the real input turns
+// out different, goes back and runs the frames since again before the next
+// one is shown (net_peer.h). Frame n's clock reads the match's start plus
+// 33 ms x n on both sides. The host chose the seed and the bindings at the
+// start. While a frame steps, the session stands behind the replay doors
+// (replaySeed, replayClock, pollGameEvent, gameKeyState) as a replay file
+// does, and --record records each frame once it is final, on both sides.
 //
-// Every 30 frames the two sides compare the digests of their game states. A
-// mismatch, the other player leaving (the host choosing "exit" included),
-// going silent for 5 seconds or sending something that is not a valid packet
-// ends the match: a line on standard error, a notice on the screen, and the
-// game goes back to its main menu. Each match starts from a fresh game on
-// both sides, so a host keeps listening after one ends and takes the next
-// player who joins while it is at its main menu, until it quits.
+// Every 30 frames the two sides compare the digests of their game states,
+// on final frames only. A mismatch, the other player leaving (the host
+// choosing "exit" included), going silent for 5 seconds or sending something
+// that is not a valid packet ends the match: a line on standard error, a
+// notice on the screen, and the game goes back to its main menu. Each match
+// starts from a fresh game on both sides, so a host keeps listening after one
+// ends and takes the next player who joins while it is at its main menu,
+// until it quits.
 //
 // The packets are in net_protocol.h; the units behind this header are listed
 // in README.md.
@@ -59,15 +63,20 @@ void netAfterStartUp(App* app);
 // 1 when joining failed after the window opened (no host answers, turned
 // away), which ends the game as a failed start does; otherwise 0.
 int netExitStatus();
-// Before each frame. Sends this side's input, waits for the other's (saying
-// so on the screen after half a second), and gets the frame's input ready.
+// Before each frame. Takes in what arrived (correcting guesses: frames run
+// again, unseen and unheard), sends this side's input, waits if the frame may
+// not run yet (saying so on the screen after half a second), and puts the
+// doors on the frame's input.
 // False when no frame should run now: the match just ended or this player
 // closed the window. Between matches a host looks for the next player here.
 // Also feeds a test's scripted input (VEXHOLLOW_INPUT_SCRIPT).
 bool netBeginFrame(App* app);
-// After each frame: the digest exchange, and the end of the match on the
-// joiner when the host chose "exit".
+// After each frame: what it read kept, final frames recorded and their
+// digests exchanged, and the end of the match when the host chose "exit".
 void netEndFrame(App* app);
+// Milliseconds to add to this frame's pacing so that the other side, which
+// runs behind, catches up (0 when level or out of a match).
+double netSlowdownMs();
 // The lines at the bottom of the menus, top first: why the last match ended;
 // on the joiner in a match, that the host chooses; on a host between matches,
 // that it waits for a player.
@@ -81,15 +90,23 @@ void netFinish();
 // sides print "frames N digest D" (N frames run in step, D the final state's
 // digest) on standard output.
 struct NetStats {
-    uint32_t frames = 0;          // frames run in lockstep
+    uint32_t frames = 0;          // frames run for the first time in matches
     uint64_t bytesSent = 0;       // the game's inputs, as encoded
     uint64_t bytesReceived = 0;   // every valid packet received, as encoded
     uint64_t wireSent = 0;        // everything ENet sent: its headers, acknowledgements and resends too
     uint64_t wireReceived = 0;
     uint32_t datagramsSent = 0;
     int delay = 0;                // input delay in frames
-    double roundTripMs = 0;       // the host: the worst of its round trips at the start
-    double waitedMs = 0;          // time frames spent waiting for the other input
+    double roundTripMs = 0;       // median round trip over the match, from the games' own stamps
+    double roundTripP95Ms = 0;    // 95 % of round trips were within this
+    uint32_t corrections = 0;     // times a guess of the other side's input was corrected
+    uint32_t framesCorrected = 0; // frames run again for those corrections
+    int deepestCorrection = 0;    // the most frames one correction ran again
+    double correctingMs = 0;      // time spent running frames again
+    double correctingWorstMs = 0;
+    uint32_t waits = 0;           // frames that had to wait for the other side's input
+    double waitedMs = 0;          // time they waited
+    double slowedMs = 0;          // time added to frames to let the other side catch up
     std::string endedWhy;         // what ended the last match, if one ended
     bool outOfStep = false;       // that match ended because the digests differed
 };

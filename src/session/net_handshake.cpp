@@ -1,9 +1,11 @@
 // The handshake: the host listens and waits for a player, the joiner
 // connects; the two agree on the version, the input delay (from a few round
-// trips), the seed and the host's keys before the lockstep begins.
+// trips), the seed, the clock's start and the host's keys before the match
+// begins.
 #include <enet/enet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -118,13 +120,14 @@ bool greetPlayer(WaitScreen* screen) {
     }
     m.theirRecording = hello.recordPath;
     tuneConnection();
-    // A few round trips give ENet samples of the line. Its smoothed round
-    // trip plus the usual spread decides the input delay: a ping that had to
-    // be sent again timed the resend, not the line.
+    // A few round trips, timed with our own stamps: the middle one decides
+    // the input delay (one late or lost ping does not).
+    double trips[kPings] = {};
+    const auto pinged = Clock::now();
     for (int i = 0; i < kPings; ++i) {
         NetPacket ping;
         ping.type = NetType::Ping;
-        ping.stamp = static_cast<uint32_t>(i);
+        ping.stamp = static_cast<uint32_t>(msSince(pinged) * 1000);
         send(ping);
         NetPacket pong;
         if (!receiveOne(&pong, &why, screen) || pong.type != NetType::Pong || pong.stamp != ping.stamp) {
@@ -133,9 +136,12 @@ bool greetPlayer(WaitScreen* screen) {
                         why.empty() ? "a wrong answer" : why.c_str());
             return false;
         }
+        trips[i] = msSince(pinged) - pong.stamp / 1000.0;
     }
-    const double roundTrip = side.peer->roundTripTime + side.peer->roundTripTimeVariance;
-    m.delay = netInputDelay(roundTrip, kFrameMs);
+    std::sort(trips, trips + kPings);
+    const double roundTrip = trips[kPings / 2];
+    m.delay = netInputDelay(roundTrip);
+    m.clockStart = liveTicks();
     side.stats.roundTripMs = roundTrip;
     openMatchRecording();
     NetPacket welcome;
@@ -143,6 +149,7 @@ bool greetPlayer(WaitScreen* screen) {
     welcome.gameVersion = VX_VERSION;
     welcome.seed = m.seed;
     welcome.delay = static_cast<uint8_t>(m.delay);
+    welcome.clockStart = m.clockStart;
     welcome.recordPath = m.myRecording;
     send(welcome);
     NetPacket keys;
@@ -150,7 +157,8 @@ bool greetPlayer(WaitScreen* screen) {
     for (int i = 0; i < kKeyCount; ++i) keys.keys[i] = m.sessionKeys[i];
     send(keys);
     enet_host_flush(side.host);
-    printf("vexhollow: the other player joined; round trip %.0f ms, input delay %d frames\n", roundTrip, m.delay);
+    printf("vexhollow: the other player joined; round trip %.0f ms, input delay %d frame%s\n", roundTrip, m.delay,
+           m.delay == 1 ? "" : "s");
     fflush(stdout);
     return true;
 }
@@ -252,6 +260,7 @@ bool joinMatch(App* app) {
                 return fatal("the host runs Vexhollow " + p.gameVersion + ", this is " + VX_VERSION);
             m.seed = p.seed;
             m.delay = p.delay;
+            m.clockStart = p.clockStart;
             m.theirRecording = p.recordPath;
             welcomed = true;
         } else if (p.type == NetType::Keys && !m.haveSessionKeys) {
@@ -261,7 +270,7 @@ bool joinMatch(App* app) {
             return fatal("the host sent something unexpected while we were joining");
         }
     }
-    printf("vexhollow: joined; input delay %d frames\n", m.delay);
+    printf("vexhollow: joined; input delay %d frame%s\n", m.delay, m.delay == 1 ? "" : "s");
     fflush(stdout);
     return true;
 }

@@ -1,8 +1,10 @@
-// The lockstep itself: each frame this side's input goes out for the frame
-// `delay` ahead, the frame runs once the other side's input for it is in,
-// and every 30 frames the two compare digests of their game states. Also
-// what stands behind the replay doors while a match runs, and the end of a
-// match, whatever ends it.
+// The game's side of a match: this machine's input read every frame and
+// handed to the match (net_peer), which is told the time and asked to correct
+// its guesses before each frame; the waiting when a frame may not run yet;
+// and the start and end of a match, whatever ends it. Also what stands behind
+// the replay doors while a match runs. A frame the game runs for the first
+// time is drawn and heard as usual (runFrame); the frames a correction steps
+// again are neither.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +14,6 @@
 #include "platform/desktop.h"
 #include "platform/gamepad.h"
 #include "session/digest.h"
-#include "session/fresh_start.h"
 #include "session/input_script.h"
 #include "session/net.h"
 #include "session/net_session.h"
@@ -44,41 +45,60 @@ void useLocalPads() {
     for (int i = 0; i < side.localPadCount && i < kMaxPads; ++i) setGamepadStartButton(i, side.localStartButtons[i]);
 }
 
+// The match's time, in ms since it began.
+double nowMs() { return msSince(m.start); }
+
+// What the line was like, for whoever reads the end of the match.
+void printLineReport() {
+    const NetPeer& p = m.peer;
+    printf("vexhollow: the line: round trip %.0f ms (median of the match; 95 %% within %.0f ms), input delay %d "
+           "frame%s, %u correction%s (the deepest %d frame%s)\n",
+           roundTripQuantile(p.trips, 0.5), roundTripQuantile(p.trips, 0.95), m.delay, m.delay == 1 ? "" : "s",
+           p.stats.corrections, p.stats.corrections == 1 ? "" : "s", p.stats.deepest, p.stats.deepest == 1 ? "" : "s");
+}
+
+void keepPeerStats() {
+    const NetPeer& p = m.peer;
+    side.stats.corrections = p.stats.corrections;
+    side.stats.framesCorrected = p.stats.framesStepped;
+    side.stats.deepestCorrection = p.stats.deepest;
+    side.stats.bytesSent = p.stats.bytesSent;
+    side.stats.bytesReceived = p.stats.bytesReceived;
+    side.stats.slowedMs = p.stats.slowedMs;
+    side.stats.roundTripMs = roundTripQuantile(p.trips, 0.5);
+    side.stats.roundTripP95Ms = roundTripQuantile(p.trips, 0.95);
+}
+
 // What every end of a match does, whatever ended it: the line both sides
-// print alike ("frames N digest D", N the frames run in step), the
+// print alike ("frames N digest D", N the frames of the match), the
 // recording closed with the same digest, and this machine's own keys and
 // pads back.
 void closeMatch() {
     if (side.app) {
         const uint64_t digest = gameDigest(side.app);
         replayFinish(digest);
-        printf("frames %u digest %016llx\n", m.frame - 1, static_cast<unsigned long long>(digest));
+        printLineReport();
+        printf("frames %u digest %016llx\n", m.peer.frame - 1, static_cast<unsigned long long>(digest));
         fflush(stdout);
     }
+    keepPeerStats();
+    replayRecordByHand(false);
+    peerFinish(&m.peer);
+    peerShutDoors();
     m.active = false;
     if (m.haveSessionKeys)
         for (int i = 0; i < kKeyCount; ++i) keybind[i] = side.localKeys[i];
     useLocalPads();
 }
 
-// The first frames, once both sides know the input delay.
-void beginLockstep() {
-    // The first frames have no input from anyone: nobody could send it in time.
-    for (int f = 1; f <= m.delay; ++f) {
-        InputSlot& here = m.local[f % kRing];
-        InputSlot& there = m.remote[f % kRing];
-        here.in = there.in = true;
-        here.frame.clear();
-        there.frame.clear();
-        here.frame.heldRead = there.frame.heldRead = true;
-        (side.isHost ? here : there).frame.ticks.push_back(0);  // the clock stays at the start's reading
-    }
-    m.remoteNext = static_cast<uint32_t>(m.delay) + 1;
-    m.localLast = m.theirAck = static_cast<uint32_t>(m.delay);
-    m.frame = 1;
-    m.frameClock = 0;
-    m.lastHeard = Clock::now();
-    side.stats.delay = m.delay;
+// Each frame once it is final, in order, is what the recording holds.
+void recordConfirmed(void*, const ReplayFrame& frame) { replayRecordFrame(frame); }
+
+// Test aid: with VEXHOLLOW_NET_DESYNC_AT=<frame>, this game goes its own way
+// from that frame on, as a game that is not deterministic would.
+void desyncAid(void*, App* app, uint32_t frame) {
+    static const char* const at = getenv("VEXHOLLOW_NET_DESYNC_AT");
+    if (at && frame >= static_cast<uint32_t>(atoi(at))) app->player1.body.kills += 1;
 }
 
 }  // namespace
@@ -88,14 +108,22 @@ void beginMatch(App* app) {
     side.app = app;
     for (int i = 0; i < kKeyCount; ++i) keybind[i] = m.sessionKeys[i];
     useMatchPads();
-    // The game as a fresh start leaves it, with the host's seed and the
-    // clock at the start's reading: what the other side has, and what a
-    // replay of the recording starts from.
     m.active = true;
-    m.frameClock = 0;
-    freshStart(app, replaySeed(m.seed));
+    m.start = Clock::now();
+    m.line.clear();
+    PeerSetup setup;
+    setup.isHost = side.isHost;
+    setup.delay = m.delay;
+    setup.clockStart = m.clockStart;
+    setup.game = app;
+    setup.line = &m.line;
+    setup.record = recordConfirmed;
+    setup.recordPath = m.myRecording;
+    if (getenv("VEXHOLLOW_NET_DESYNC_AT")) setup.stepped = desyncAid;
+    replayRecordByHand(true);
+    peerStart(&m.peer, setup, replaySeed(m.seed), nowMs());
     notice.clear();
-    beginLockstep();
+    side.stats.delay = m.delay;
     inputScriptNewMatch();
 }
 
@@ -116,14 +144,15 @@ void endMatch(const std::string& why, bool desync, bool silent, const std::strin
     }
     if (desync) m.keepRecording = true;
     // A goodbye (and a desync's notice) goes out unless the other side is gone.
+    const bool otherThere = !silent && !m.line.closed;
     if (side.isHost) {
-        dropPeer(!silent && !m.peerGone);
+        dropPeer(otherThere);
         if (!side.leaving) {
             printf("vexhollow: waiting for another player on UDP port %u\n", side.port);
             fflush(stdout);
         }
     } else {
-        closeTransport(!silent && !m.peerGone);
+        closeTransport(otherThere);
     }
     if (m.scratchRecording && !m.keepRecording) remove(m.myRecording.c_str());
 }
@@ -136,94 +165,6 @@ std::string desyncMessage(uint32_t frame) {
            "; the match is stopped. Replays: this side's in " + named(m.myRecording) + ", the other side's in " +
            named(m.theirRecording) + " on the other machine";
 }
-
-void compareDigests() {
-    for (const DigestSlot& ours : m.mine)
-        for (const DigestSlot& their : m.theirs)
-            if (ours.frame != 0 && ours.frame == their.frame && ours.digest != their.digest) {
-                NetPacket bye;
-                bye.type = NetType::Bye;
-                bye.reason = NetByeReason::Desync;
-                bye.frame = ours.frame;
-                bye.recordPath = m.myRecording;
-                send(bye);
-                endMatch(desyncMessage(ours.frame), true);
-                return;
-            }
-}
-
-}  // namespace
-
-void handlePacket(const uint8_t* data, size_t size) {
-    NetPacket p;
-    std::string why;
-    if (!decodeNetPacket(data, size, !side.isHost, &p, &why)) {
-        endMatch(overBecause("sent something that is not a valid packet"), false, false, why);
-        return;
-    }
-    side.stats.bytesReceived += size;
-    switch (p.type) {
-    case NetType::Input: {
-        // A run of frames that starts at or before the one due (it repeats
-        // what may have been lost), never further ahead than the other side
-        // can be, and confirming only input this side has sent.
-        const uint32_t last = p.frame + static_cast<uint32_t>(p.inputs.size()) - 1;
-        if (p.frame > m.remoteNext || last > m.frame + 2 * static_cast<uint32_t>(m.delay) + 1) {
-            endMatch(overBecause("sent the input for frames " + std::to_string(p.frame) + " to " +
-                                 std::to_string(last) + " where frame " + std::to_string(m.remoteNext) +
-                                 " was due"));
-            return;
-        }
-        if (p.ack > m.localLast) {
-            endMatch(overBecause("confirmed input for frame " + std::to_string(p.ack) + ", which was never sent"));
-            return;
-        }
-        if (p.ack > m.theirAck) m.theirAck = p.ack;
-        for (uint32_t f = m.remoteNext; f <= last; ++f) {
-            InputSlot& slot = m.remote[f % kRing];
-            slot.in = true;
-            slot.frame = std::move(p.inputs[f - p.frame]);
-            ++m.remoteNext;
-        }
-        break;
-    }
-    case NetType::Keys:
-        if (m.haveSessionKeys) {
-            endMatch(overBecause("sent its keys twice"));
-            return;
-        }
-        for (int i = 0; i < kKeyCount; ++i) m.sessionKeys[i] = p.keys[i];
-        m.haveSessionKeys = true;
-        break;
-    case NetType::Digest: {
-        if (p.frame % kDigestEvery != 0 || p.frame > m.frame + kRing) {
-            endMatch(overBecause("sent a digest for frame " + std::to_string(p.frame)));
-            return;
-        }
-        // One held up on a bad line may come after this side's own digest
-        // for that frame is gone; the next one is compared instead.
-        if (p.frame + kDigestSlots * kDigestEvery <= m.frame) break;
-        m.theirs[(p.frame / kDigestEvery) % kDigestSlots] = DigestSlot{p.frame, p.digest};
-        compareDigests();
-        break;
-    }
-    case NetType::Bye:
-        if (p.reason == NetByeReason::Desync) {
-            m.theirRecording = p.recordPath;
-            endMatch(desyncMessage(p.frame), true);
-            return;
-        }
-        m.peerGone = true;
-        m.goneWhy = overBecause("left");
-        break;
-    default:
-        // The greetings belong to the start only.
-        endMatch(overBecause("sent a greeting in the middle of the match"));
-        break;
-    }
-}
-
-namespace {
 
 // ---- this side's input --------------------------------------------------------------
 
@@ -301,60 +242,73 @@ bool readLocalInput(ReplayFrame* frame) {
     return true;
 }
 
-// Sends this side's input for every frame the other side has not confirmed
-// yet, oldest first, as much as one packet holds. Inputs go unreliably: a
-// lost packet is made good by the next one, a frame later.
-void sendInputs() {
-    if (!side.peer || m.localLast <= m.theirAck) return;
-    NetPacket p;
-    p.type = NetType::Input;
-    p.frame = m.theirAck + 1;
-    p.ack = m.remoteNext - 1;
-    for (uint32_t f = p.frame; f <= m.localLast && p.inputs.size() < kNetMaxInputFrames; ++f)
-        p.inputs.push_back(m.local[f % kRing].frame);
-    std::string bytes = encodeNetPacket(p);
-    // Only frames full of events make it too large: the newest wait for the next packet.
-    while (bytes.size() > kNetMaxPacket && p.inputs.size() > 1) {
-        p.inputs.pop_back();
-        bytes = encodeNetPacket(p);
+// Sees whether the match is over and ends it here as the reason asks. True
+// when it is (or, on the host that chose "exit", when the game is about to
+// end: netFinish says goodbye).
+bool matchOver() {
+    if (!m.active) return true;
+    NetPeer& p = m.peer;
+    // A connection closed without a goodbye: gone. After one, the frames up
+    // to it still run.
+    if (p.end == PeerEnd::None && m.line.closed && !p.otherLeft) {
+        endMatch(overBecause("left"));
+        return true;
     }
-    side.stats.bytesSent += bytes.size();
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), 0);
-    if (enet_peer_send(side.peer, kInputChannel, packet) != 0) enet_packet_destroy(packet);
-    enet_host_flush(side.host);
-    m.lastSent = Clock::now();
+    switch (p.end) {
+    case PeerEnd::None: return false;
+    case PeerEnd::Quit:
+        if (side.isHost) return true;
+        endMatch(overBecause("left"));
+        return true;
+    case PeerEnd::Left: return true;
+    case PeerEnd::OtherLeft: endMatch(overBecause("left")); return true;
+    case PeerEnd::OutOfStep:
+        if (!p.otherRecording.empty()) m.theirRecording = p.otherRecording;
+        endMatch(desyncMessage(p.endFrame), true);
+        return true;
+    case PeerEnd::Invalid: endMatch(overBecause("sent " + p.endDetail)); return true;
+    case PeerEnd::Silent: endMatch(overBecause("stopped answering (5 seconds)"), false, true); return true;
+    }
+    return true;
 }
 
-// Before leaving, stays until the other side holds this side's input for
-// every frame it ran (the other game needs it to reach the same end), the
-// other side leaves first, or kLingerMs pass.
-void deliverLastInputs() {
-    const uint32_t lastRun = m.frame - 1;
+// Goes back and runs again the frames that ran on a wrong guess, timing it.
+void correctGuesses() {
     const auto start = Clock::now();
-    while (side.peer && m.theirAck < lastRun && !m.peerGone && msSince(start) < kLingerMs) {
-        if (msSince(m.lastSent) >= kResendMs) sendInputs();
-        ENetEvent e;
-        const int r = enet_host_service(side.host, &e, 5);
-        if (r < 0) return;
-        if (r == 0) continue;
-        if (e.type == ENET_EVENT_TYPE_DISCONNECT && e.peer == side.peer) return;
-        if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
-        NetPacket p;
-        std::string why;
-        if (e.peer == side.peer && decodeNetPacket(e.packet->data, e.packet->dataLength, !side.isHost, &p, &why)) {
-            if (p.type == NetType::Input && p.ack > m.theirAck && p.ack <= m.localLast) m.theirAck = p.ack;
-            if (p.type == NetType::Bye) m.peerGone = true;
-        }
-        enet_packet_destroy(e.packet);
-    }
+    if (peerCorrect(&m.peer) == 0) return;
+    const double ms = msSince(start);
+    side.stats.correctingMs += ms;
+    if (ms > side.stats.correctingWorstMs) side.stats.correctingWorstMs = ms;
 }
 
-// ---- waiting ---------------------------------------------------------------------------
+// What the line brought, waiting up to waitMs for it: taken in, guesses
+// corrected. False when the match is over.
+bool takeNews(Uint32 waitMs) {
+    if (!m.line.pump(waitMs)) {
+        endMatch("the match is over: the network failed");
+        return false;
+    }
+    peerReceive(&m.peer, nowMs());
+    correctGuesses();
+    return !matchOver();
+}
+
+// This side is leaving: it runs what it still owes the other side and says
+// goodbye, for up to kLingerMs.
+void finishLeaving() {
+    const auto start = Clock::now();
+    while (msSince(start) < kLingerMs) {
+        if (peerLeave(&m.peer, nowMs())) return;
+        if (m.line.closed || !m.line.pump(5)) return;
+        peerReceive(&m.peer, nowMs());
+    }
+}
 
 // This player closed the window in the middle of a match: the match ends,
 // recorded as far as it ran, and the game with it.
 void leaveMatch(App* app) {
     side.leaving = true;
+    finishLeaving();
     endMatch("you left the match");
     app->mode = kModeQuit;
 }
@@ -365,20 +319,15 @@ bool closeAsked() {
     return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUITMASK) > 0;
 }
 
-// Waits until the other side's input for the frame is in. False when the
-// match ended meanwhile, or this player closed the window.
-bool waitForOtherInput(App* app) {
+// Waits until the next frame may run: the other side's input has caught up
+// with the frames run on guesses. False when the match ended meanwhile, or
+// this player closed the window.
+bool waitUntilFrameMayRun(App* app) {
+    if (peerMayRun(&m.peer)) return true;
     const auto start = Clock::now();
     auto lastDrawn = start - std::chrono::seconds(1);
-    while (m.active && !m.remote[m.frame % kRing].in) {
-        if (m.peerGone) {
-            endMatch(m.goneWhy);
-            return false;
-        }
-        if (msSince(m.lastHeard) > kSilenceMs) {
-            endMatch(overBecause("stopped answering (5 seconds)"), false, true);
-            return false;
-        }
+    ++side.stats.waits;
+    while (!peerMayRun(&m.peer)) {
         if (msSince(start) > kWaitShownMs && msSince(lastDrawn) > 250) {
             drawWaiting(app);
             lastDrawn = Clock::now();
@@ -388,11 +337,25 @@ bool waitForOtherInput(App* app) {
             return false;
         }
         // The other side may be waiting for an input of ours that was lost.
-        if (msSince(m.lastSent) >= kResendMs) sendInputs();
-        service(2);
+        peerKeepSending(&m.peer, nowMs());
+        if (!takeNews(2)) return false;
     }
     side.stats.waitedMs += msSince(start);
-    return m.active;
+    return true;
+}
+
+// The game chose "exit" in a frame that ran on a guess: it ends only if the
+// frame's real input agrees. Waits for that input; afterwards the match is
+// over, or goes on if the correction took the choice back.
+void settleExit(App* app) {
+    while (m.active && m.peer.end == PeerEnd::None && m.peer.quitAt != 0) {
+        if (closeAsked()) {
+            leaveMatch(app);
+            return;
+        }
+        peerKeepSending(&m.peer, nowMs());
+        if (!takeNews(2)) return;
+    }
 }
 
 }  // namespace
@@ -407,25 +370,38 @@ bool netActive() { return m.active; }
 
 unsigned netSeed(unsigned live) { return m.active ? m.seed : live; }
 
-Uint32 netClock(Uint32 live) { return m.active ? m.frameClock : live; }
+Uint32 netClock(Uint32 live) {
+    const PeerDoors* d = peerDoorsOpen();
+    return d ? d->clock : live;
+}
 
 int netPollEvent(SDL_Event* event) {
-    if (!m.active) return SDL_PollEvent(event);
-    while (m.nextEvent < m.events.size()) {
-        const size_t i = m.nextEvent++;
+    PeerDoors* d = peerDoorsOpen();
+    if (!d) return SDL_PollEvent(event);
+    const size_t firstCount = d->first ? d->first->events.size() : 0;
+    for (;;) {
+        const size_t i = d->next;
+        if (i < firstCount) {
+            ++d->next;
+            *event = replayEventToSdl(d->first->events[i]);
+            return 1;
+        }
+        if (!d->second || i - firstCount >= d->second->events.size()) return 0;
+        ++d->next;
         // The joiner plays; the host's menus run the match.
-        if (i >= m.joinerFrom && side.app && !inPlay(side.app)) continue;
-        *event = replayEventToSdl(m.events[i]);
+        const App* game = boundGame();
+        if (d->secondOnlyInPlay && game && !inPlay(game)) continue;
+        *event = replayEventToSdl(d->second->events[i - firstCount]);
         return 1;
     }
-    return 0;
 }
 
 const Uint8* netKeyState(int* count) {
-    if (!m.active) return SDL_GetKeyState(count);
-    keysOfHeldBits(m.held, m.keys);
+    PeerDoors* d = peerDoorsOpen();
+    if (!d) return SDL_GetKeyState(count);
+    keysOfHeldBits(d->held, d->keys);
     if (count) *count = SDLK_LAST;
-    return m.keys;
+    return d->keys;
 }
 
 bool netBeginFrame(App* app) {
@@ -433,79 +409,41 @@ bool netBeginFrame(App* app) {
     if (!m.active && side.isHost && side.host) lookForPlayer(app);
     if (!m.active) return true;
     side.app = app;
-    service(0);
-    if (!m.active) return false;
-    // This side's input, for the frame `delay` ahead.
-    const uint32_t ahead = m.frame + static_cast<uint32_t>(m.delay);
-    InputSlot& mine = m.local[ahead % kRing];
-    if (!readLocalInput(&mine.frame)) {
-        m.peerGone = false;
-        leaveMatch(app);
-        return false;
+    if (!takeNews(0)) return false;
+    if (peerWantsInput(&m.peer)) {
+        ReplayFrame input;
+        if (!readLocalInput(&input)) {
+            leaveMatch(app);
+            return false;
+        }
+        peerAddInput(&m.peer, input, nowMs());
     }
-    if (side.isHost) mine.frame.ticks.assign(1, liveTicks());
-    mine.in = true;
-    m.localLast = ahead;
-    sendInputs();
-    if (!waitForOtherInput(app)) return false;
-    // The frame's input: the host's, then the joiner's.
-    InputSlot& here = m.local[m.frame % kRing];
-    InputSlot& there = m.remote[m.frame % kRing];
-    const ReplayFrame& hostFrame = side.isHost ? here.frame : there.frame;
-    const ReplayFrame& joinFrame = side.isHost ? there.frame : here.frame;
-    m.frameClock = hostFrame.ticks.empty() ? m.frameClock : hostFrame.ticks[0];
-    m.events = hostFrame.events;
-    m.joinerFrom = m.events.size();
-    m.events.insert(m.events.end(), joinFrame.events.begin(), joinFrame.events.end());
-    m.nextEvent = 0;
-    m.held = hostFrame.held | joinFrame.held;
-    here.in = there.in = false;
+    if (!waitUntilFrameMayRun(app)) return false;
+    peerOpenFrame(&m.peer);
     return true;
 }
 
 void netEndFrame(App* app) {
     if (!m.active) return;
+    peerCloseFrame(&m.peer);
     ++side.stats.frames;
-    // Test aid: with VEXHOLLOW_NET_DESYNC_AT=<frame>, this game goes its own
-    // way after that frame, as a game that is not deterministic would.
-    static const char* const desyncAt = getenv("VEXHOLLOW_NET_DESYNC_AT");
-    if (desyncAt && m.frame == static_cast<uint32_t>(atoi(desyncAt))) app->player1.body.kills += 1;
     // Test aid: with VEXHOLLOW_NET_GARBAGE_AT=<frame>, this game sends the
     // other one bytes that are not a packet after that frame.
     static const char* const garbageAt = getenv("VEXHOLLOW_NET_GARBAGE_AT");
-    if (garbageAt && m.frame == static_cast<uint32_t>(atoi(garbageAt))) {
+    if (garbageAt && m.peer.frame - 1 == static_cast<uint32_t>(atoi(garbageAt))) {
         const char junk[] = {'V', 'X', static_cast<char>(kNetProtocolVersion), static_cast<char>(NetType::Input),
                              ' ', 't', 'h', 'i', 's', ' ', 'i', 's', ' ', 'j', 'u', 'n', 'k'};
-        enet_peer_send(side.peer, kReliableChannel, enet_packet_create(junk, sizeof junk, ENET_PACKET_FLAG_RELIABLE));
+        m.line.send(std::string(junk, sizeof junk), true);
     }
-    if (m.frame % kDigestEvery == 0) {
-        // The wide digest: the generator and the path finder's slots too.
-        const uint64_t digest = stateDigest(app);
-        m.mine[(m.frame / kDigestEvery) % kDigestSlots] = DigestSlot{m.frame, digest};
-        NetPacket p;
-        p.type = NetType::Digest;
-        p.frame = m.frame;
-        p.digest = digest;
-        send(p);
-        compareDigests();
-    }
-    ++m.frame;
-    if (m.active && !side.isHost && app->mode == kModeQuit) {
-        // The host chose "exit": its game ends here, this one goes on alone.
-        endMatch(overBecause("left"));
-        app->mode = kModeMainMenu;
-        app->menuSelection = 1;
-        app->creditsPage = 0;
-    }
+    if (app->mode == kModeQuit) settleExit(app);
+    matchOver();
 }
+
+double netSlowdownMs() { return m.active ? peerSlowdownMs(&m.peer) : 0; }
 
 void netFinish() {
     if (m.active) {
-        deliverLastInputs();
-        NetPacket bye;
-        bye.type = NetType::Bye;
-        bye.reason = NetByeReason::Left;
-        send(bye);
+        finishLeaving();
         closeMatch();
     }
     closeTransport(true);
@@ -515,6 +453,7 @@ void netFinish() {
 int netExitStatus() { return side.exitStatus; }
 
 NetStats netStats() {
+    if (m.active) keepPeerStats();
     NetStats stats = side.stats;
     if (side.host) {
         stats.wireSent = side.host->totalSentData;

@@ -78,7 +78,7 @@ bool decodeInputFrame(Cursor* c, bool fromHost, ReplayFrame* input, std::string*
     if (d == ReplayDecode::Invalid) return fail(error, "an input that is not one: " + why);
     if (kind != ReplayRecordDecoder::Kind::Frame) return fail(error, "an input without a frame");
     c->skip(used);
-    if (input->ticks.size() != (fromHost ? 1u : 0u))
+    if (!input->ticks.empty())
         return fail(error, "an input with " + std::to_string(input->ticks.size()) + " clock readings");
     if (input->events.size() > kNetMaxEventsPerFrame)
         return fail(error, "an input with " + std::to_string(input->events.size()) + " events");
@@ -108,6 +108,7 @@ std::string encodeNetPacket(const NetPacket& p) {
         putString(p.gameVersion, &out);
         putFixed(p.seed, 4, &out);
         out.push_back(static_cast<char>(p.delay));
+        putFixed(p.clockStart, 4, &out);
         putString(p.recordPath, &out);
         break;
     case NetType::Keys:
@@ -116,6 +117,11 @@ std::string encodeNetPacket(const NetPacket& p) {
     case NetType::Input:
         putVarint(p.frame, &out);
         putVarint(p.ack, &out);
+        putVarint(p.runFrame, &out);
+        putFixed(static_cast<uint16_t>(p.ahead), 2, &out);
+        putFixed(p.stamp, 4, &out);
+        putFixed(p.echo, 4, &out);
+        putVarint(p.echoHeldMs, &out);
         putVarint(static_cast<uint32_t>(p.inputs.size()), &out);
         for (const ReplayFrame& input : p.inputs) {
             uint32_t lastTick = 0;  // readings are sent whole, not as differences
@@ -168,7 +174,10 @@ bool decodeNetPacket(const uint8_t* data, size_t size, bool fromHost, NetPacket*
         uint64_t seed = 0;
         if (!c.string(&p->gameVersion, kMaxVersionLength) || !c.fixed(&seed, 4)) return fail(error, truncated);
         p->seed = static_cast<uint32_t>(seed);
-        if (!c.byte(&p->delay) || !c.string(&p->recordPath, kNetMaxPathLength)) return fail(error, truncated);
+        uint64_t clockStart = 0;
+        if (!c.byte(&p->delay) || !c.fixed(&clockStart, 4) || !c.string(&p->recordPath, kNetMaxPathLength))
+            return fail(error, truncated);
+        p->clockStart = static_cast<uint32_t>(clockStart);
         if (p->delay < kNetMinDelay || p->delay > kNetMaxDelay)
             return fail(error, "an input delay of " + std::to_string(p->delay) + " frames");
         break;
@@ -185,7 +194,13 @@ bool decodeNetPacket(const uint8_t* data, size_t size, bool fromHost, NetPacket*
         break;
     case NetType::Input: {
         uint32_t count = 0;
-        if (!c.varint(&p->frame) || !c.varint(&p->ack) || !c.varint(&count)) return fail(error, truncated);
+        uint64_t ahead = 0, stamp = 0, echo = 0;
+        if (!c.varint(&p->frame) || !c.varint(&p->ack) || !c.varint(&p->runFrame) || !c.fixed(&ahead, 2) ||
+            !c.fixed(&stamp, 4) || !c.fixed(&echo, 4) || !c.varint(&p->echoHeldMs) || !c.varint(&count))
+            return fail(error, truncated);
+        p->ahead = static_cast<int16_t>(static_cast<uint16_t>(ahead));
+        p->stamp = static_cast<uint32_t>(stamp);
+        p->echo = static_cast<uint32_t>(echo);
         if (count == 0 || count > kNetMaxInputFrames)
             return fail(error, "an input for " + std::to_string(count) + " frames");
         if (p->frame > UINT32_MAX - count) return fail(error, "an input for frames past the last one");
@@ -214,12 +229,9 @@ bool decodeNetPacket(const uint8_t* data, size_t size, bool fromHost, NetPacket*
     return true;
 }
 
-int netInputDelay(double roundTripMs, int frameMs) {
-    if (!(roundTripMs > 0)) roundTripMs = 0;
-    const double frames = 1 + std::ceil(roundTripMs / 2 / frameMs);
-    if (frames < kNetMinDelay) return kNetMinDelay;
-    if (frames > kNetMaxDelay) return kNetMaxDelay;
-    return static_cast<int>(frames);
+int netInputDelay(double roundTripMs) {
+    if (!(roundTripMs >= 40)) return 0;  // also a round trip that is not a number
+    return roundTripMs <= 300 ? 1 : 2;
 }
 
 bool parseNetPort(const std::string& text, uint16_t* port) {

@@ -8,17 +8,23 @@
 //   Hello    joiner -> host   game version, the joiner's recording file
 //   Ping     host -> joiner   a stamp the joiner sends back in a Pong
 //   Welcome  host -> joiner   game version, seed, input delay in frames, the
-//                             host's recording file
+//                             clock reading the match starts from, the host's
+//                             recording file
 //   Keys     host -> joiner   the twelve bound keys, once the host has read its
 //                             keys.ini (which needs SDL running, for key names)
 //   Input    both ways        the sender's input for a run of frames, and the
 //                             last frame of the receiver's input it holds
 //                             (everything before it too). A frame's input is
-//                             its events and held keys, and from the host the
-//                             frame's clock reading (the per-frame record of
-//                             the replay format)
+//                             its events and held keys (the per-frame record
+//                             of the replay format, without clock readings:
+//                             both sides know every frame's). Also what keeps
+//                             the two in time: the frame the sender is about
+//                             to run, how far ahead of the receiver it thinks
+//                             it runs, and time stamps for the round trip
 //   Digest   both ways        a frame number and the game digest after it
-//   Bye      both ways        why the sender ends the match, and its recording
+//   Bye      both ways        why the sender ends the match, the last frame it
+//                             ran (or, out of step, the frame whose digests
+//                             differ), and its recording
 //
 // Inputs travel unreliably and every input packet repeats all the frames the
 // other side has not yet confirmed, so a lost datagram costs one frame's wait,
@@ -33,7 +39,7 @@
 #include "config.h"
 #include "session/replay_format.h"
 
-constexpr uint8_t kNetProtocolVersion = 2;
+constexpr uint8_t kNetProtocolVersion = 3;
 // Where a host listens when no port is given.
 constexpr uint16_t kNetDefaultPort = 24680;
 // No packet of the game is larger; anything larger is not ours.
@@ -42,8 +48,8 @@ constexpr size_t kNetMaxEventsPerFrame = 64;
 // Frames of input one packet may carry: more than the other side can ever lack.
 constexpr size_t kNetMaxInputFrames = 16;
 constexpr size_t kNetMaxPathLength = 512;
-constexpr int kNetMinDelay = 2;
-constexpr int kNetMaxDelay = 4;
+constexpr int kNetMinDelay = 0;
+constexpr int kNetMaxDelay = 2;
 
 enum class NetType : uint8_t { Hello = 1, Ping, Pong, Welcome, Input, Digest, Bye, Keys };
 enum class NetByeReason : uint8_t { Left = 1, Desync, Refused };
@@ -52,14 +58,18 @@ struct NetPacket {
     NetType type = NetType::Hello;
     std::string gameVersion;   // Hello, Welcome
     std::string recordPath;    // Hello, Welcome, Bye: where the sender records ("" if nowhere)
-    uint32_t stamp = 0;        // Ping, Pong
     uint32_t seed = 0;         // Welcome
     int keys[kKeyCount] = {};  // Keys
     uint8_t delay = 0;         // Welcome
+    uint32_t clockStart = 0;   // Welcome: the clock reads clockStart + 33 ms x frame in frame n
     uint32_t frame = 0;        // Input: the first frame carried; Digest; Bye (with Desync: the frame whose digests differ)
     uint32_t ack = 0;          // Input: the receiver's input is held up to this frame
-    // Input: one to kNetMaxInputFrames frames from `frame` on; each frame's
-    // ticks hold one reading from the host, none from the joiner.
+    uint32_t runFrame = 0;     // Input: the frame the sender is about to run
+    int16_t ahead = 0;         // Input: how far the sender runs ahead of the receiver, in tenths of a frame
+    uint32_t stamp = 0;        // Ping, Pong, Input: the sender's clock in ms (a Pong echoes the Ping's)
+    uint32_t echo = 0;         // Input: the last stamp the sender received from the receiver (0: none yet)
+    uint32_t echoHeldMs = 0;   // Input: how long the sender held that stamp before sending this
+    // Input: one to kNetMaxInputFrames frames from `frame` on, without clock readings.
     std::vector<ReplayFrame> inputs;
     uint64_t digest = 0;       // Digest
     NetByeReason reason = NetByeReason::Left;  // Bye
@@ -69,8 +79,7 @@ struct NetPacket {
 std::string encodeNetPacket(const NetPacket& packet);
 
 // Checks and decodes one packet. fromHost says who sent it: the host's inputs
-// carry one clock reading and hold only player 1's keys, the joiner's none and
-// only player 2's. On a packet that is not a valid one of ours returns false
+// hold only player 1's keys, the joiner's only player 2's. On a packet that is not a valid one of ours returns false
 // with *error saying why in one line.
 bool decodeNetPacket(const uint8_t* data, size_t size, bool fromHost, NetPacket* packet, std::string* error);
 
@@ -80,10 +89,12 @@ constexpr uint16_t kNetPlayerHeldBits[3] = {0, 0x003F, 0x0FC0};
 // A port number, 0 to 65535, digits only (0 lets the system choose a free one).
 bool parseNetPort(const std::string& text, uint16_t* port);
 
-// The input delay in frames for a measured round trip: an input must cross
-// (half a round trip) before the other side needs it, with a frame to spare;
-// kNetMinDelay to kNetMaxDelay.
-int netInputDelay(double roundTripMs, int frameMs);
+// The input delay in frames for a measured round trip. Each side runs its own
+// input this many frames after reading it and corrects its guesses of the
+// other's when they arrive, so a frame of delay spares the other player a
+// frame of correction. None on a local network (round trip under 40 ms), one
+// up to a 300 ms round trip (150 ms each way), two beyond.
+int netInputDelay(double roundTripMs);
 
 // "--join" targets: "name", "name:port", "1.2.3.4:port", "[v6 address]:port"
 // or a bare v6 address. False with *error when the text is not one.

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kRedrawMs = 250;  // a waiting screen is drawn again this often: the window may have been covered
 
+std::string roundTripText(double ms) { return "round trip " + std::to_string(static_cast<int>(ms + 0.5)) + " ms"; }
+
 // A whole black screen with a line of news and a smaller one below it.
 void drawScreen(App* app, const std::string& news, const std::string& below) {
     if (!app || !app->screen) return;
@@ -51,9 +53,11 @@ bool WaitScreen::turn() {
 // Over a frame held up for the other player's input.
 void drawWaiting(App* app) {
     if (!app || !app->screen) return;
-    SDL_Rect box{312, 350, 400, 60};
+    SDL_Rect box{312, 350, 400, 90};
     SDL_FillRect(app->screen, &box, SDL_MapRGB(app->screen->format, 0, 0, 0));
     text_write_raw(app->screen, 330, 362, "waiting for the other player", white, 28);
+    const double trip = roundTripQuantile(m.peer.trips, 0.5);
+    if (trip > 0) text_write_raw(app->screen, 330, 402, roundTripText(trip).c_str(), white, 20);
     SDL_Flip(app->screen);
 }
 
@@ -76,7 +80,10 @@ std::vector<std::string> netMenuNotices(const App* app) {
     if (!side.networked || inPlay(app)) return lines;
     if (!notice.empty()) lines.push_back(notice);
     // The joiner's menu keys do nothing in a match: say whose turn it is.
-    if (m.active && !side.isHost && inMenus(app)) lines.push_back("the host chooses");
+    if (m.active && !side.isHost && inMenus(app)) {
+        const double trip = roundTripQuantile(m.peer.trips, 0.5);
+        lines.push_back(trip > 0 ? "the host chooses; " + roundTripText(trip) : "the host chooses");
+    }
     // Between matches a host takes the next player at its main menu.
     if (!m.active && side.isHost && side.host && app->mode == kModeMainMenu)
         lines.push_back("waiting for a player to join on UDP port " + std::to_string(side.port));

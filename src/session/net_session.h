@@ -3,7 +3,10 @@
 //
 //   net_transport  ENet: sending, receiving, letting go, finding the host
 //   net_handshake  listening, joining, agreeing on a match
-//   net_lockstep   the frames in step, the digests, the start and end of a match
+//   net_lockstep   the game's side of a match: this machine's input, the
+//                  frames run, the waiting, the start and end of a match
+//   net_peer       the match itself (guessing, correcting, confirming, the
+//                  digests), knowing nothing of ENet or the window
 //   net_screens    the waiting screens and the notices over the menus
 #pragma once
 
@@ -18,6 +21,8 @@
 #include "config.h"
 #include "platform/gamepad.h"
 #include "session/net.h"
+#include "session/net_line.h"
+#include "session/net_peer.h"
 #include "session/net_protocol.h"
 #include "session/replay_format.h"
 
@@ -25,13 +30,9 @@ namespace net {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRing = 32;                 // frames of input kept (more than three times the largest delay)
-constexpr uint32_t kDigestEvery = 30;     // frames between digest exchanges
-constexpr uint32_t kDigestSlots = 4;      // digests kept for comparing, each side's
 constexpr int kWaitShownMs = 500;         // a frame waits this long before saying so
 constexpr int kSilenceMs = 5000;          // the other player is gone after this long unheard
 constexpr int kPings = 5;
-constexpr int kResendMs = 30;            // a waiting side repeats its unconfirmed input this often
 constexpr int kLingerMs = 3000;          // the longest a leaving side waits for its last input to arrive
 // The host's ENet slots: the other player's, and one more, so that a third
 // player who tries meanwhile hears why not.
@@ -46,14 +47,24 @@ inline double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-struct InputSlot {
-    bool in = false;
-    ReplayFrame frame;
-};
+// ENet as the match's line: the reliable channel for the order of business,
+// the unreliable one for the inputs.
+class EnetLine : public NetLine {
+public:
+    void send(const std::string& bytes, bool reliable) override;
+    bool receive(std::string* bytes) override;
+    // Takes in what ENet has, waiting up to timeoutMs for the first of it.
+    // False when the network failed.
+    bool pump(Uint32 timeoutMs);
+    bool closed = false;  // the other side's connection went
+    void clear() {
+        arrived.clear();
+        closed = false;
+    }
 
-struct DigestSlot {
-    uint32_t frame = 0;
-    uint64_t digest = 0;
+private:
+    std::vector<std::string> arrived;
+    size_t next = 0;
 };
 
 // This side, for the whole run: a host listens from start-up until it quits
@@ -80,36 +91,20 @@ struct Side {
 
 // One match, from the handshake to its end; the next starts afresh.
 struct Match {
-    bool active = false;       // running in lockstep
+    bool active = false;       // under way
     uint32_t seed = 0;
     int delay = kNetMinDelay;
+    uint32_t clockStart = 0;   // frame n's clock reads clockStart + 33 ms x n
     std::array<int, kKeyCount> sessionKeys{};
     bool haveSessionKeys = false;
-    uint32_t frame = 1;        // the next frame to run
-    Uint32 frameClock = 0;     // what the game clock reads in the frame being run
-    InputSlot local[kRing];
-    InputSlot remote[kRing];
-    uint32_t remoteNext = 0;   // the frame the other side's next input must be for
-    uint32_t localLast = 0;    // the last frame this side has input for
-    uint32_t theirAck = 0;     // the other side holds this side's input up to this frame
-    Clock::time_point lastSent;
-    // The frame being run: the host's events come first, then the joiner's.
-    std::vector<ReplayEvent> events;
-    size_t joinerFrom = 0;     // index of the joiner's first event
-    size_t nextEvent = 0;
-    uint16_t held = 0;
-    Uint8 keys[SDLK_LAST] = {};
-    DigestSlot mine[kDigestSlots];
-    DigestSlot theirs[kDigestSlots];
-    bool peerGone = false;     // a goodbye arrived: run what is in, then stop
-    std::string goneWhy;
-    Clock::time_point lastHeard;
+    NetPeer peer;
+    EnetLine line;
+    Clock::time_point start;   // the peer's time is ms since then
     std::string myRecording;
     std::string theirRecording;
     bool scratchRecording = false;  // recorded only in case of a desync
     bool keepRecording = false;
 };
-
 extern Side side;
 extern Match m;
 extern std::string notice;  // why the last match ended, shown on the menus
@@ -139,9 +134,6 @@ void turnAway(ENetPeer* peer, const std::string& why);
 void dropPeer(bool politely);
 // Closes ENet altogether; the wire figures are kept for netStats.
 void closeTransport(bool politely);
-// Handles what the network has during a match, waiting up to timeoutMs for
-// the first of it.
-void service(Uint32 timeoutMs);
 void tuneConnection();
 // Waits for one packet from the peer for up to kSilenceMs; false on silence,
 // a disconnection, garbage or, with a screen, this player giving up (*why
@@ -162,7 +154,6 @@ std::string overBecause(const std::string& what);
 // keys, exactly as on the other side.
 void beginMatch(App* app);
 void endMatch(const std::string& why, bool desync = false, bool silent = false, const std::string& detail = "");
-void handlePacket(const uint8_t* data, size_t size);
 
 // ---- net_screens ----
 

@@ -58,26 +58,38 @@ void closeTransport(bool politely) {
     side.host = nullptr;
 }
 
-void service(Uint32 timeoutMs) {
+void EnetLine::send(const std::string& bytes, bool reliable) {
+    if (!side.peer) return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (enet_peer_send(side.peer, reliable ? kReliableChannel : kInputChannel, packet) != 0)
+        enet_packet_destroy(packet);
+    enet_host_flush(side.host);
+}
+
+bool EnetLine::receive(std::string* bytes) {
+    if (next >= arrived.size()) {
+        arrived.clear();
+        next = 0;
+        if (!pump(0) || arrived.empty()) return false;
+    }
+    *bytes = std::move(arrived[next++]);
+    return true;
+}
+
+bool EnetLine::pump(Uint32 timeoutMs) {
+    if (!side.host) return false;
     ENetEvent e;
     int r;
-    while (m.active && (r = enet_host_service(side.host, &e, timeoutMs)) != 0) {
+    while ((r = enet_host_service(side.host, &e, timeoutMs)) != 0) {
         timeoutMs = 0;
-        if (r < 0) {
-            endMatch("the match is over: the network failed");
-            return;
-        }
+        if (r < 0) return false;
         switch (e.type) {
         case ENET_EVENT_TYPE_RECEIVE:
-            m.lastHeard = Clock::now();
-            if (e.peer == side.peer) handlePacket(e.packet->data, e.packet->dataLength);
+            if (e.peer == side.peer) arrived.emplace_back(reinterpret_cast<const char*>(e.packet->data), e.packet->dataLength);
             enet_packet_destroy(e.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
-            if (e.peer == side.peer) {
-                m.peerGone = true;
-                if (m.goneWhy.empty()) m.goneWhy = overBecause("left");
-            }
+            if (e.peer == side.peer) closed = true;
             break;
         case ENET_EVENT_TYPE_CONNECT:
             // A third player: not now.
@@ -86,6 +98,7 @@ void service(Uint32 timeoutMs) {
         default: break;
         }
     }
+    return true;
 }
 
 // ENet's defaults suit a stream that may slow down; a lockstep match may not.

@@ -148,6 +148,7 @@ int (*livePoll)(SDL_Event*) = SDL_PollEvent;
 const Uint8* (*liveKeys)(int*) = sdlKeyState;
 
 Session session = Session::None;
+bool byHand = false;  // recording frames handed over, not what the doors see
 unsigned seedInUse = 0;
 // The computer's events for the frame, handed out before any live event.
 constexpr size_t kMaxFrontEvents = 16;
@@ -239,7 +240,7 @@ Uint32 replayClock(Uint32 live) {
     switch (session) {
     case Session::None: return live;
     case Session::Recording:
-        if (current.ticks.size() < kReplayMaxReadings) current.ticks.push_back(live);
+        if (!byHand && current.ticks.size() < kReplayMaxReadings) current.ticks.push_back(live);
         return live;
     case Session::Playing: break;
     }
@@ -271,7 +272,8 @@ int pollGameEvent(SDL_Event* event, bool (*dropLive)(const SDL_Event&)) {
     case Session::Recording: {
         if (!pollLiveEvent(event, dropLive)) return 0;
         ReplayEvent e;
-        if (replayEventFromSdl(*event, &e) && current.events.size() < kReplayMaxEvents) current.events.push_back(e);
+        if (!byHand && replayEventFromSdl(*event, &e) && current.events.size() < kReplayMaxEvents)
+            current.events.push_back(e);
         return 1;
     }
     case Session::Playing: break;
@@ -302,13 +304,26 @@ const Uint8* gameKeyState(int* count) {
     return player.keys;
 }
 
+namespace {
+void recordFrame(const ReplayFrame& frame) {
+    recordHeaderOnce();
+    encodeReplayFrame(frame, &recorder.lastTick, &recorder.pending);
+    ++recorder.frames;
+    if (recorder.pending.size() >= kFlushBytes || recorder.frames % kFlushFrames == 0) writePending();
+}
+}  // namespace
+
+void replayRecordByHand(bool on) { byHand = on; }
+
+void replayRecordFrame(const ReplayFrame& frame) {
+    if (session == Session::Recording && byHand) recordFrame(frame);
+}
+
 void replayEndFrame() {
     if (session == Session::Recording) {
-        recordHeaderOnce();
-        encodeReplayFrame(current, &recorder.lastTick, &recorder.pending);
+        if (byHand) return;
+        recordFrame(current);
         current.clear();
-        ++recorder.frames;
-        if (recorder.pending.size() >= kFlushBytes || recorder.frames % kFlushFrames == 0) writePending();
     } else if (session == Session::Playing && !player.over) {
         // Older files also hold the drawing's readings, after the rules' ones.
         const bool readingsLeftOver = player.nextTick != current.ticks.size() &&

@@ -43,6 +43,11 @@ void replayLiveInput(int (*poll)(SDL_Event*), const Uint8* (*keys)(int*));
 // does when a later write fails.
 bool replayRecordStart(const char* path);
 bool replayRecording();
+// In a network match the game may step a frame more than once (correcting a
+// guess of the other player's input), so the doors record nothing: the match
+// hands over each frame's input once it is final, in order.
+void replayRecordByHand(bool on);
+void replayRecordFrame(const ReplayFrame& frame);
 
 // ---- playback ----
 
