@@ -120,6 +120,8 @@ protected:
         peerReceive(p, now);
         peerCorrect(p);
         if (s->left || p->end != PeerEnd::None) {
+            // After the host's "exit" the joiner still owes it input up to there, as the game does.
+            if (p->end == PeerEnd::Quit && p->theirAck < p->endFrame) peerKeepSending(p, now);
             s->nextTurn = now + 5;
             return;
         }

@@ -242,6 +242,17 @@ bool readLocalInput(ReplayFrame* frame) {
     return true;
 }
 
+// Stays until the other side holds this side's input up to `frame`, the line
+// closes, or kLingerMs pass.
+void deliverInputsUpTo(uint32_t frame) {
+    const auto start = Clock::now();
+    while (m.peer.theirAck < frame && !m.line.closed && msSince(start) < kLingerMs) {
+        peerKeepSending(&m.peer, nowMs());
+        if (!m.line.pump(5)) return;
+        peerReceive(&m.peer, nowMs());
+    }
+}
+
 // Sees whether the match is over and ends it here as the reason asks. True
 // when it is (or, on the host that chose "exit", when the game is about to
 // end: netFinish says goodbye).
@@ -258,6 +269,8 @@ bool matchOver() {
     case PeerEnd::None: return false;
     case PeerEnd::Quit:
         if (side.isHost) return true;
+        // The host needs this side's input up to its "exit" to end there too.
+        deliverInputsUpTo(p.endFrame);
         endMatch(overBecause("left"));
         return true;
     case PeerEnd::Left: return true;
