@@ -35,6 +35,7 @@
 #include "sound.h"
 #include "sprite.h"
 #include "ai/computer.h"
+#include "session/digest.h"
 #include "state/frame_input.h"
 #include "state/save.h"
 #include "vexhollow.h"
@@ -243,24 +244,33 @@ int main(int argc, char** argv) {
     std::vector<double> floors, whole, wholeCpu, grids, input, spawn, enemies, rules, draw, flip;
     long plans = 0, flying = 0, refilled = 0;
     // Keep the scene at its worst: a full arena, everyone due for a plan,
-    // both players up and whipping, the projectile in the air.
-    auto keepSceneAtWorst = [&] {
+    // both players up and whipping, the projectile in the air. The state part
+    // (for a frame at clock `at`) returns how many zombies it put back.
+    auto worstSceneAt = [&](Uint32 at) {
+        int putBack = 0;
         for (int i = 0; i < kWorstZombies; ++i) {
             Enemy& e = app.enemies[i];
             if (!e.active) {
                 placeZombie(&app, &e, open);
-                ++refilled;
+                ++putBack;
             }
-            e.lastPlanTime = static_cast<int>(now) - 1000;
+            e.lastPlanTime = static_cast<int>(at) - 1000;
         }
         app.winner = nullptr;
         app.head.body.life = 30.0f;
         keepPlayerUp(&app.player1);
         keepPlayerUp(&app.player2);
         if (app.player1.special.state != kStateAttack) launchSpecial(&app.player1);
+        app.nextWaveTime = static_cast<int>(at) + 100000;
+        return putBack;
+    };
+    auto whipBoth = [] {
         pushKeyEvent(keybind[5], false);
         pushKeyEvent(keybind[11], false);
-        app.nextWaveTime = static_cast<int>(now) + 100000;
+    };
+    auto keepSceneAtWorst = [&] {
+        refilled += worstSceneAt(now);
+        whipBoth();
     };
     for (int f = 0; f < kWarmUpFrames + frames; ++f) {
         keepSceneAtWorst();
@@ -320,6 +330,78 @@ int main(int argc, char** argv) {
         clockAdvance(kFrameMs);
     }
     closeSaves(saves);
+
+    // ---- the deepest rollback, in the same scene ----------------------------------
+    // As network play does it when a late input corrects the prediction of a
+    // frame 8 back: go back to the save made before that frame, step the 8
+    // frames again from their inputs, nothing drawn (each saved first, so the
+    // frames stepped again have fresh saves), then save and run the new frame,
+    // drawn and flipped like every frame of play. Every frame is a rollback.
+    //
+    // The scene is put at its worst before each frame, the ones stepped again
+    // too, exactly as the first time (the zombies put back are placed from a
+    // generator seeded by the frame's number, and the whips are already in
+    // the frames' inputs), so each re-run must end in the very state the
+    // frames first reached: the check that every step again did the frame's
+    // whole work. Putting the scene right is not timed.
+    constexpr int kRollbackDepth = 8;
+    constexpr int kRing = 16;
+    GameSaves* rollbackSaves = openSaves(&app, 10);
+    std::vector<FrameInput> inputOf(kRing);
+    std::vector<int> saveOf(kRing);
+    std::vector<Uint32> clockOf(kRing);
+    std::vector<double> rollback, rollbackCpu, rerun, reStep, drawAfterRestore;
+    long sameState = 0, inputsRanOut = 0, lostSaves = 0;
+    auto worstSceneOfFrame = [&](int f, Uint32 at) {
+        srand(static_cast<unsigned>(f) + 1);
+        worstSceneAt(at);
+    };
+    for (int f = 0; f < kWarmUpFrames + frames; ++f) {
+        double rerunMs = 0, rerunCpuMs = 0;
+        const bool measured = f >= kWarmUpFrames && f >= kRollbackDepth;
+        if (measured) {
+            const uint64_t played = stateDigest(&app);
+            const int first = f - kRollbackDepth;
+            double cpu = threadCpuMs();
+            auto start = Clock::now();
+            if (!restoreGame(rollbackSaves, saveOf[first % kRing])) ++lostSaves;
+            rerunMs += msSince(start);
+            rerunCpuMs += threadCpuMs() - cpu;
+            for (int k = first; k < f; ++k) {
+                if (k > first) worstSceneOfFrame(k, clockOf[k % kRing]);
+                cpu = threadCpuMs();
+                start = Clock::now();
+                saveOf[k % kRing] = saveGame(rollbackSaves);
+                stepFrame(&app, &inputOf[k % kRing]);
+                const double stepMs = msSince(start);
+                rerunCpuMs += threadCpuMs() - cpu;
+                rerunMs += stepMs;
+                reStep.push_back(stepMs);
+                if (stepInputRanOut()) ++inputsRanOut;
+            }
+            if (stateDigest(&app) == played) ++sameState;
+        }
+        worstSceneOfFrame(f, now);
+        whipBoth();
+        clockOf[f % kRing] = now;
+        FramePhases phases{};
+        const double cpu = threadCpuMs();
+        const auto start = Clock::now();
+        saveOf[f % kRing] = saveGame(rollbackSaves);
+        runFrame(&app, &phases);
+        const double newFrameMs = msSince(start);
+        const double newFrameCpuMs = threadCpuMs() - cpu;
+        inputOf[f % kRing] = capturedStepInput();
+        if (measured) {
+            rerun.push_back(rerunMs);
+            rollback.push_back(rerunMs + newFrameMs);
+            rollbackCpu.push_back(rerunCpuMs + newFrameCpuMs);
+            drawAfterRestore.push_back(phases.drawMs + phases.flipMs);
+        }
+        now += kFrameMs;
+        clockAdvance(kFrameMs);
+    }
+    closeSaves(rollbackSaves);
 
     // ---- the computer players' thinking, in the same scene -------------------------
     // Both seats hard, a rival and its partner, each thinking every frame.
@@ -444,6 +526,28 @@ int main(int argc, char** argv) {
                percentile(stepping, 0.99));
         printf("%-52s %10.2f %10.2f\n", "  ratio to the frame floor", stepMedian / floor3,
                percentile(stepping, 0.99) / floor3);
+    }
+    {
+        const double median = percentile(rollback, 0.5), p99 = percentile(rollback, 0.99);
+        const double rerunMedian = percentile(rerun, 0.5), rerunP99 = percentile(rerun, 0.99);
+        snprintf(title, sizeof(title), "deepest rollback: 8 again, then a frame (ms, %zu)", rollback.size());
+        printf("%-52s %10.3f %10.3f\n", title, median, p99);
+        printf("%-52s %9.1f%% %9.1f%%   p99 <= 100 %%  %s\n", "  share of the 33 ms frame", 100.0 * median / kFrameMs,
+               100.0 * p99 / kFrameMs, verdict(p99 <= kFrameMs));
+        printf("%-52s %10.3f %10.3f\n", "  CPU time of it (main thread)", percentile(rollbackCpu, 0.5),
+               percentile(rollbackCpu, 0.99));
+        printf("%-52s %10.3f %10.3f\n", "  re-run alone: restore, 8 saves and steps (ms)", rerunMedian, rerunP99);
+        printf("%-52s %9.1f%% %9.1f%%\n", "    share of the 33 ms frame", 100.0 * rerunMedian / kFrameMs,
+               100.0 * rerunP99 / kFrameMs);
+        printf("%-52s %10.3f %10.3f\n", "    one save and step again", percentile(reStep, 0.5),
+               percentile(reStep, 0.99));
+        printf("%-52s %10.3f %10.3f\n", "  new frame's drawing and flip, arena repainted",
+               percentile(drawAfterRestore, 0.5), percentile(drawAfterRestore, 0.99));
+        const bool faithful = sameState == static_cast<long>(rollback.size()) && inputsRanOut == 0 && lostSaves == 0;
+        printf("%-52s %10ld %10s   all %zu  %s\n", "  re-runs ending in the state first played", sameState, "",
+               rollback.size(), verdict(faithful));
+        if (inputsRanOut || lostSaves)
+            printf("%-52s %10ld %10ld\n", "    steps whose input ran out, saves not kept", inputsRanOut, lostSaves);
     }
     printf("%-52s %10.1f\n", "resident memory after new game 1 (MB)", rssFirstGame);
     printf("%-52s %10.1f\n", "resident memory after new game 100 (MB)", rssHundredthGame);
