@@ -230,6 +230,6 @@ TEST(NetProtocol, InputDelayFollowsTheRoundTrip) {
     const struct {
         double roundTripMs;
         int frames;
-    } cases[] = {{0, 0}, {39.9, 0}, {40, 1}, {200, 1}, {300, 1}, {300.5, 2}, {5000, 2}, {-5, 0}, {NAN, 0}};
+    } cases[] = {{0, 0}, {39.9, 0}, {40, 1}, {200, 1}, {349.9, 1}, {350, 2}, {5000, 2}, {-5, 0}, {NAN, 0}};
     for (const auto& c : cases) EXPECT_EQ(netInputDelay(c.roundTripMs), c.frames) << c.roundTripMs;
 }

@@ -231,7 +231,7 @@ bool decodeNetPacket(const uint8_t* data, size_t size, bool fromHost, NetPacket*
 
 int netInputDelay(double roundTripMs) {
     if (!(roundTripMs >= 40)) return 0;  // also a round trip that is not a number
-    return roundTripMs <= 300 ? 1 : 2;
+    return roundTripMs < 350 ? 1 : 2;
 }
 
 bool parseNetPort(const std::string& text, uint16_t* port) {

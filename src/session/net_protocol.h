@@ -93,7 +93,7 @@ bool parseNetPort(const std::string& text, uint16_t* port);
 // input this many frames after reading it and corrects its guesses of the
 // other's when they arrive, so a frame of delay spares the other player a
 // frame of correction. None on a local network (round trip under 40 ms), one
-// up to a 300 ms round trip (150 ms each way), two beyond.
+// below a 350 ms round trip (175 ms each way), two beyond.
 int netInputDelay(double roundTripMs);
 
 // "--join" targets: "name", "name:port", "1.2.3.4:port", "[v6 address]:port"
