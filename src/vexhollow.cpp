@@ -471,16 +471,19 @@ int SDL_main(int argc, char** argv) {
         const int paceStart = static_cast<int>(liveTicks());
         // A network frame may wait for the other player's input first.
         if (!netBeginFrame(&app)) continue;
-        const bool lockstep = netActive();
+        const bool networked = netActive();
         if (syncTest) syncTestBeforeFrame(syncTest);
         const int frameStart = runFrame(&app);
         if (syncTest) syncTestAfterFrame(syncTest);
         netEndFrame(&app);
         saveScreenIfAsked(app.screen, ++frames);
         if (!options.headless) {
-            handleDelay(replayPlaying() || lockstep ? paceStart : frameStart);
-            // The side that runs ahead of the other lets it catch up, a few ms a frame.
-            if (lockstep) gameSleep(static_cast<Uint32>(netSlowdownMs()));
+            // A network frame is paced from before its wait, and the side that
+            // runs ahead of the other lets it catch up, a few ms a frame.
+            if (networked)
+                netIdle(frameDelay(paceStart, static_cast<int>(liveTicks())) + netSlowdownMs());
+            else
+                handleDelay(replayPlaying() ? paceStart : frameStart);
         }
         fpsLogFrame(&fps, wallMs(), screenName(&app));
     }

@@ -100,8 +100,10 @@ struct Outcome {
 class Rollback : public ::testing::Test {
 protected:
     void SetUp() override {
-        host.game = testApp();
-        copyGame(&second, host.game);
+        // Copies: the shared game stays as other tests expect it.
+        copyGame(&first, testApp());
+        copyGame(&second, testApp());
+        host.game = &first;
         joiner.game = &second;
         replayLiveInput(netPollEvent, netKeyState);
     }
@@ -224,6 +226,7 @@ protected:
     }
 
     Side host, joiner;
+    inline static App first;
     inline static App second;
     inline static App third;
 };

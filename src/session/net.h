@@ -77,6 +77,9 @@ void netEndFrame(App* app);
 // Milliseconds to add to this frame's pacing so that the other side, which
 // runs behind, catches up (0 when level or out of a match).
 double netSlowdownMs();
+// Spends the rest of a frame's time: in a match listening to the line, so
+// that what arrives is timed as it arrives; otherwise asleep.
+void netIdle(double ms);
 // The lines at the bottom of the menus, top first: why the last match ended;
 // on the joiner in a match, that the host chooses; on a host between matches,
 // that it waits for a player.

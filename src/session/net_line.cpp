@@ -35,7 +35,7 @@ void SimulatedLine::End::send(const std::string& bytes, bool reliable) {
     other->incoming.push_back(Datagram{arrives, l.order_++, bytes});
 }
 
-bool SimulatedLine::End::receive(std::string* bytes) {
+bool SimulatedLine::End::receive(std::string* bytes, double* arrivedMs) {
     const double now = *line->now_;
     auto first = incoming.end();
     for (auto it = incoming.begin(); it != incoming.end(); ++it)
@@ -45,6 +45,7 @@ bool SimulatedLine::End::receive(std::string* bytes) {
             first = it;
     if (first == incoming.end()) return false;
     *bytes = std::move(first->bytes);
+    *arrivedMs = first->arrives;
     incoming.erase(first);
     return true;
 }

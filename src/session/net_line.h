@@ -15,8 +15,9 @@
 struct NetLine {
     virtual ~NetLine() = default;
     virtual void send(const std::string& bytes, bool reliable) = 0;
-    // The next datagram that has arrived; false when none has.
-    virtual bool receive(std::string* bytes) = 0;
+    // The next datagram that has arrived, and when (in the caller's ms);
+    // false when none has.
+    virtual bool receive(std::string* bytes, double* arrivedMs) = 0;
 };
 
 // What one direction of a simulated line does to what crosses it.
@@ -45,7 +46,7 @@ private:
     class End : public NetLine {
     public:
         void send(const std::string& bytes, bool reliable) override;
-        bool receive(std::string* bytes) override;
+        bool receive(std::string* bytes, double* arrivedMs) override;
         SimulatedLine* line = nullptr;
         End* other = nullptr;
         LineConditions sending;           // what the line does to what this end sends

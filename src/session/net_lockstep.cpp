@@ -5,6 +5,7 @@
 // the replay doors while a match runs. A frame the game runs for the first
 // time is drawn and heard as usual (runFrame); the frames a correction steps
 // again are neither.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,7 +111,7 @@ void beginMatch(App* app) {
     useMatchPads();
     m.active = true;
     m.start = Clock::now();
-    m.line.clear();
+    m.line.clear(m.start);
     PeerSetup setup;
     setup.isHost = side.isHost;
     setup.delay = m.delay;
@@ -450,6 +451,19 @@ void netEndFrame(App* app) {
     }
     if (app->mode == kModeQuit) settleExit(app);
     matchOver();
+}
+
+void netIdle(double ms) {
+    if (!m.active) {
+        gameSleep(static_cast<Uint32>(ms));
+        return;
+    }
+    const auto until = Clock::now() + std::chrono::microseconds(static_cast<int64_t>(ms * 1000));
+    while (m.active && Clock::now() < until) {
+        const double left = std::chrono::duration<double, std::milli>(until - Clock::now()).count();
+        if (!m.line.pump(static_cast<Uint32>(std::max(0.0, left)))) return;
+        if (left < 1) return;
+    }
 }
 
 double netSlowdownMs() { return m.active ? peerSlowdownMs(&m.peer) : 0; }

@@ -157,16 +157,17 @@ void sendInputs(NetPeer* p, double nowMs) {
     p->lastSentMs = nowMs;
 }
 
-// How far this side runs ahead of the other, from a packet the other side
-// sent when about to run runFrame: it has run on for half a round trip since.
-void noteTiming(NetPeer* p, const NetPacket& packet, double nowMs) {
+// The round trip from the stamps, timed from when the packet arrived; and
+// how far this side runs ahead of the other, from the frame the other side
+// was about to run when it sent it: it has run on for half a round trip since.
+void noteTiming(NetPeer* p, const NetPacket& packet, double arrivedMs) {
     if (packet.echo != 0) {
-        const double trip = static_cast<double>(stampOf(nowMs) - packet.echo) - packet.echoHeldMs;
+        const double trip = static_cast<double>(stampOf(arrivedMs) - packet.echo) - packet.echoHeldMs;
         if (trip >= 0 && trip < 60000) addRoundTrip(&p->trips, trip);
     }
     if (packet.stamp != 0) {
         p->lastStampIn = packet.stamp;
-        p->lastStampInAt = nowMs;
+        p->lastStampInAt = arrivedMs;
     }
     const double oneWayFrames = recentRoundTrip(p->trips) / 2 / kFrameMs;
     const double sample = static_cast<double>(p->frame) - (static_cast<double>(packet.runFrame) + oneWayFrames);
@@ -175,7 +176,7 @@ void noteTiming(NetPeer* p, const NetPacket& packet, double nowMs) {
     p->theirAhead = packet.ahead / 10.0;
 }
 
-void takeInputs(NetPeer* p, NetPacket& packet, double nowMs) {
+void takeInputs(NetPeer* p, NetPacket& packet, double arrivedMs) {
     // A run of frames that starts at or before the one due (it repeats what
     // may have been lost), never further ahead than the other side can be,
     // and confirming only input this side has sent.
@@ -193,7 +194,7 @@ void takeInputs(NetPeer* p, NetPacket& packet, double nowMs) {
         return;
     }
     p->theirAck = std::max(p->theirAck, packet.ack);
-    noteTiming(p, packet, nowMs);
+    noteTiming(p, packet, arrivedMs);
     if (p->otherLeft) return;  // nothing after the goodbye counts
     for (uint32_t f = p->remoteNext; f <= last; ++f) {
         ReplayFrame& input = packet.inputs[f - packet.frame];
@@ -211,7 +212,7 @@ void takeInputs(NetPeer* p, NetPacket& packet, double nowMs) {
     }
 }
 
-void handlePacket(NetPeer* p, const std::string& bytes, double nowMs) {
+void handlePacket(NetPeer* p, const std::string& bytes, double arrivedMs) {
     NetPacket packet;
     std::string why;
     if (!decodeNetPacket(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), !p->setup.isHost, &packet,
@@ -221,7 +222,7 @@ void handlePacket(NetPeer* p, const std::string& bytes, double nowMs) {
     }
     p->stats.bytesReceived += bytes.size();
     switch (packet.type) {
-    case NetType::Input: takeInputs(p, packet, nowMs); break;
+    case NetType::Input: takeInputs(p, packet, arrivedMs); break;
     case NetType::Digest:
         if (packet.frame % kPeerDigestEvery != 0 || packet.frame > p->frame + kPeerRing) {
             endMatch(p, PeerEnd::Invalid, p->frame - 1, "a digest for frame " + std::to_string(packet.frame));
@@ -339,9 +340,10 @@ void peerReceive(NetPeer* p, double nowMs) {
     // After "exit" the other side's acknowledgements still matter: this side must say goodbye.
     auto listening = [p] { return p->end == PeerEnd::None || p->end == PeerEnd::Quit; };
     std::string bytes;
-    while (listening() && p->setup.line->receive(&bytes)) {
+    double arrivedMs = 0;
+    while (listening() && p->setup.line->receive(&bytes, &arrivedMs)) {
         p->lastHeardMs = nowMs;
-        handlePacket(p, bytes, nowMs);
+        handlePacket(p, bytes, std::min(arrivedMs, nowMs));
     }
     if (listening() && nowMs - p->lastHeardMs > kPeerSilenceMs) {
         p->end = PeerEnd::None;

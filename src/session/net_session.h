@@ -52,18 +52,25 @@ inline double msSince(Clock::time_point t) {
 class EnetLine : public NetLine {
 public:
     void send(const std::string& bytes, bool reliable) override;
-    bool receive(std::string* bytes) override;
+    bool receive(std::string* bytes, double* arrivedMs) override;
     // Takes in what ENet has, waiting up to timeoutMs for the first of it.
     // False when the network failed.
     bool pump(Uint32 timeoutMs);
     bool closed = false;  // the other side's connection went
-    void clear() {
+    Clock::time_point origin;  // arrival times count from here
+    void clear(Clock::time_point from) {
         arrived.clear();
+        next = 0;
         closed = false;
+        origin = from;
     }
 
 private:
-    std::vector<std::string> arrived;
+    struct Arrival {
+        std::string bytes;
+        double atMs = 0;
+    };
+    std::vector<Arrival> arrived;
     size_t next = 0;
 };
 

@@ -66,13 +66,14 @@ void EnetLine::send(const std::string& bytes, bool reliable) {
     enet_host_flush(side.host);
 }
 
-bool EnetLine::receive(std::string* bytes) {
+bool EnetLine::receive(std::string* bytes, double* arrivedMs) {
     if (next >= arrived.size()) {
         arrived.clear();
         next = 0;
         if (!pump(0) || arrived.empty()) return false;
     }
-    *bytes = std::move(arrived[next++]);
+    *bytes = std::move(arrived[next].bytes);
+    *arrivedMs = arrived[next++].atMs;
     return true;
 }
 
@@ -85,7 +86,9 @@ bool EnetLine::pump(Uint32 timeoutMs) {
         if (r < 0) return false;
         switch (e.type) {
         case ENET_EVENT_TYPE_RECEIVE:
-            if (e.peer == side.peer) arrived.emplace_back(reinterpret_cast<const char*>(e.packet->data), e.packet->dataLength);
+            if (e.peer == side.peer)
+                arrived.push_back(Arrival{std::string(reinterpret_cast<const char*>(e.packet->data), e.packet->dataLength),
+                                          msSince(origin)});
             enet_packet_destroy(e.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
