@@ -129,7 +129,7 @@ bench: deps
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game bench_net net_relay
 	$(HEADLESS) $(ONE_CORE) ./$(RELEASE_BUILD)/tools/bench_game
 	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 20 ./$(RELEASE_BUILD)/tools/net_relay 15 40
-	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net --lines 20 ./$(RELEASE_BUILD)/tools/net_relay
+	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net --lines 30 ./$(RELEASE_BUILD)/tools/net_relay
 
 # ---- the computer players' league ------------------------------------------------------
 

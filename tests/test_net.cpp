@@ -23,7 +23,6 @@ NetPacket hostInput() {
     p.frame = 1234;
     p.ack = 1230;
     p.runFrame = 1233;
-    p.ahead = -17;
     p.stamp = 0xFEDCBA98;
     p.echo = 55555;
     p.echoHeldMs = 12;
@@ -105,7 +104,6 @@ TEST(NetProtocol, EveryPacketComesBackAsSent) {
     EXPECT_EQ(back.frame, 1234u);
     EXPECT_EQ(back.ack, 1230u);
     EXPECT_EQ(back.runFrame, 1233u);
-    EXPECT_EQ(back.ahead, -17);
     EXPECT_EQ(back.stamp, 0xFEDCBA98u);
     EXPECT_EQ(back.echo, 55555u);
     EXPECT_EQ(back.echoHeldMs, 12u);

@@ -77,6 +77,7 @@ struct Side {
     std::vector<ReplayFrame> recorded;
     double nextTurn = 0;
     bool left = false;
+    uint32_t stalls = 0;  // turns that could not run a frame, from the third second until the host leaves
 };
 
 void keep(void* context, const ReplayFrame& frame) { static_cast<Side*>(context)->recorded.push_back(frame); }
@@ -95,6 +96,7 @@ struct Outcome {
     uint32_t corrections = 0;
     int deepest = 0;
     uint32_t hostRecorded = 0, joinerRecorded = 0;
+    uint32_t stalls = 0;
 };
 
 class Rollback : public ::testing::Test {
@@ -132,6 +134,7 @@ protected:
             peerStepUnseen(p);
             s->nextTurn = now + kFrameMs + peerSlowdownMs(p);
         } else {
+            if (p->frame > 60 && !host.left) ++s->stalls;
             peerKeepSending(p, now);
             s->nextTurn = now + 2;
         }
@@ -156,10 +159,12 @@ protected:
             s->recorded.clear();
             s->player = RandomPlayer{isHost, seed, 0};
             s->left = false;
+            s->stalls = 0;
             peerStart(&s->peer, setup, seed, now);
         }
-        // The joiner begins once the host's welcome has crossed.
-        host.nextTurn = 0;
+        // The joiner begins once the host's welcome has crossed; the host
+        // waits as long, as the game does.
+        host.nextTurn = line.delayMs;
         joiner.nextTurn = line.delayMs + joinerLateMs;
         const double giveUpAt = (frames + 600) * 60.0;
         while (now < giveUpAt && (host.peer.end == PeerEnd::None || joiner.peer.end == PeerEnd::None)) {
@@ -188,6 +193,7 @@ protected:
         o.deepest = std::max(host.peer.stats.deepest, joiner.peer.stats.deepest);
         o.hostRecorded = static_cast<uint32_t>(host.recorded.size());
         o.joinerRecorded = static_cast<uint32_t>(joiner.recorded.size());
+        o.stalls = host.stalls + joiner.stalls;
         for (Side* s : {&host, &joiner}) peerFinish(&s->peer);
         return o;
     }
@@ -266,5 +272,21 @@ TEST_F(Rollback, SeededMatchesEndAlikeOnBothSidesAndInTheirRecordings) {
             EXPECT_EQ(replayed(joiner, seed, dir.file("join.vxr")), expected);
         }
         if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// Up to the longest line the guesses cover (8 frames and 2 of input delay,
+// 330 ms one way), neither side waits once the match is under way, whoever
+// started late: time sync levels the two, and every input packet carries all
+// the other side has not confirmed, however far behind its confirmations are.
+TEST_F(Rollback, SteadyLinesWithinTheGuessesNeverWait) {
+    const struct {
+        double oneWay, jitter, joinerLateMs;
+    } cases[] = {{50, 0, 0}, {150, 10, 0}, {150, 0, 100}, {250, 0, 0}, {300, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("one way " + std::to_string(c.oneWay) + " ms, joiner late " + std::to_string(c.joinerLateMs));
+        const Outcome o = play(77, Line{c.oneWay, c.jitter, 0, 0}, 900, c.joinerLateMs);
+        EXPECT_EQ(o.hostDigest, o.joinerDigest);
+        EXPECT_EQ(o.stalls, 0u);
     }
 }

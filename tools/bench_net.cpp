@@ -8,13 +8,15 @@
 //   (make bench runs the table of lines for 20 seconds each, then the lossy
 //   relay for 30; --help says the same as kUsage below)
 //
-// Two real games in lockstep on this machine: the program forks, the parent
-// hosts and the child joins over loopback. Both clocks are pinned and
-// advanced 33 ms a frame, so the match reaches wave 3 at once (both sides move
-// to it at the same frame, which keeps them in step); it is then played for
-// `seconds` (30), paced at 30 frames a second as the game paces a network
-// frame (ENet's own traffic, acknowledgements and pings, runs in real time),
-// with both players busy: a new direction every 10 frames and a whip every 15.
+// Two real games on this machine: the program forks, the parent hosts and the
+// child joins over loopback. Both move to wave 3 at the same frame (which
+// keeps them in step), and the match is then played for `seconds` (30), paced
+// as the game paces a network frame (33 ms from before its wait, plus what
+// time sync asks, spent listening to the line), with both players busy: a new
+// direction every 10 frames and a whip every 15. Each side runs its own input
+// at once (after the input delay), guesses the other's and corrects the guess
+// when the real input arrives: the corrections, the deepest and their cost are
+// counted, and every late frame is put down to its cause.
 // What crosses the network is only input, so the figures depend on how busy
 // the players are, not on the zombies. With a relay (tools/net_relay) the
 // joiner reaches the host through it, as over a real line; the relay runs as
@@ -23,6 +25,10 @@
 // The felt latency is measured on the pressing side, for every new direction:
 // from the frame that read the key to the flip of the first frame whose key
 // state (what the game reads through its input door) holds it.
+//
+// The table of lines puts beside each line what network play felt like before
+// rollback (each side waited for the other's input, 2 to 4 frames of delay),
+// measured the same way through the same relay, and says which goals are met.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -39,13 +45,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config.h"
 #include "session/digest.h"
 #include "gameplay.h"
 #include "session/net.h"
+#include "session/net_peer.h"
 #include "platform/options.h"
 #include "tool_support.h"
 #include "vexhollow.h"
@@ -66,15 +72,17 @@ constexpr int kSettlingGaps = 30;
 constexpr const char* kUsage =
     "usage: bench_net [SECONDS [RELAY [RELAY OPTION...]]]\n"
     "       bench_net --lines SECONDS RELAY\n"
-    "Two games in lockstep on this machine (the program forks: the parent hosts, the\n"
-    "child joins), moved to wave 3 together, then SECONDS (30) of play paced at 30\n"
-    "frames a second with both players busy. Prints, for each side, the input delay\n"
-    "and what crossed the network per second of play (the game's inputs and ENet's\n"
-    "traffic); after the first second of play (the two settling into step), the frame\n"
-    "rate (frames per second of wall time), the frames flipped more than 36 ms after\n"
-    "the one before and the longest gap (and the longest in that first second); and\n"
-    "the felt latency: for every new direction (one every 10 frames), from the frame\n"
-    "that read the key to the flip of the first frame whose key state holds it.\n"
+    "Two networked games on this machine (the program forks: the parent hosts, the\n"
+    "child joins), moved to wave 3 together, then SECONDS (30) of play paced as the\n"
+    "game paces it, with both players busy. Prints, for each side, the input delay\n"
+    "and the round trip, what crossed the network per second of play (the game's\n"
+    "inputs and ENet's traffic); after the first second of play (the two settling\n"
+    "into step), the frame rate (frames per second of wall time), the frames flipped\n"
+    "more than 36 ms after the one before, their causes and the longest gap (and the\n"
+    "longest in that first second); the corrections of guessed input (how many a\n"
+    "second, the deepest, their cost as a share of the 33 ms frame); and the felt\n"
+    "latency: for every new direction (one every 10 frames), from the frame that\n"
+    "read the key to the flip of the first frame whose key state holds it.\n"
     "\n"
     "With RELAY (the path to tools/net_relay), the joiner reaches the host through it,\n"
     "and every argument after RELAY goes to the relay: `15 40` drops 15 % of the\n"
@@ -84,22 +92,36 @@ constexpr const char* kUsage =
     "\n"
     "--lines plays one match at each line of the table (loopback, then through RELAY\n"
     "at 50 ms; 100 ms and 150 ms with 2 % loss and +-10 ms; 200 ms; 300 ms one way),\n"
-    "SECONDS each, and ends with a table of these figures for both sides.\n"
+    "SECONDS each, and ends with a table of these figures for both sides, beside\n"
+    "what each line felt like before rollback, and which goals are met.\n"
     "Set SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy to run without a display.\n";
+
+// Why a frame came late: what happened between the flip before and its own.
+enum LateCause { kLateWaited, kLateCorrected, kLateSlowed, kLateOther, kLateCauses };
+constexpr const char* kLateCauseNames[kLateCauses] = {"waited for input", "corrected", "slowed for time sync",
+                                                      "the machine"};
 
 // What one side measured, sent to the process that prints the table.
 struct SideFigures {
     bool host = false;
     bool inStep = false;
     int delay = 0;
-    double roundTripMs = 0;
+    double roundTripMs = 0, roundTripP95Ms = 0;  // over the match, from the games' own stamps
     double settlingMs = 0;  // the longest gap between flips in the first second of play
     int intervals = 0;      // the flips after it, each timed from the one before
     double wallMs = 0;      // their sum
     int late = 0;
+    int lateBy[kLateCauses] = {};
     double longestMs = 0;
     int felt = 0;  // presses measured
     double feltMedianMs = 0, feltLeastMs = 0, feltMostMs = 0;
+    double workMedianMs = 0;  // a frame's own work: its rules, drawing and flip
+    double playSeconds = 0;
+    uint32_t corrections = 0, framesCorrected = 0;
+    int deepestCorrection = 0;
+    double correctingMs = 0, correctingWorstMs = 0;
+    uint32_t waits = 0;
+    double waitedMs = 0, slowedMs = 0;
 };
 
 // A free port for the host, below the range the system hands out to sockets
@@ -152,10 +174,13 @@ int busyPlayer(int frame, bool host) {
     return pressed;
 }
 
-// The felt latency of every press, and the gaps between flips, over the play.
+// The felt latency of every press, the gaps between flips and what made
+// each late, over the play.
 struct Timings {
     std::vector<double> feltMs;
     std::vector<double> gapsMs;
+    std::vector<LateCause> causes;  // of each gap, were it late
+    std::vector<double> workMs;
     int pendingKey = -1;  // a direction read, not yet in a frame's key state
     Clock::time_point readAt;
     Clock::time_point lastFlip;
@@ -173,16 +198,25 @@ struct Timings {
         const Uint8* keys = netKeyState(&count);
         return pendingKey < count && keys[pendingKey];
     }
-    void flipped(Clock::time_point at, bool usedKey) {
+    void flipped(Clock::time_point at, bool usedKey, LateCause cause) {
         if (usedKey) {
             feltMs.push_back(msBetween(readAt, at));
             pendingKey = -1;
         }
-        if (haveFlip) gapsMs.push_back(msBetween(lastFlip, at));
+        if (haveFlip) {
+            gapsMs.push_back(msBetween(lastFlip, at));
+            causes.push_back(cause);
+        }
         lastFlip = at;
         haveFlip = true;
     }
 };
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 void summarize(const Timings& t, SideFigures* f) {
     for (size_t i = 0; i < t.gapsMs.size(); ++i) {
@@ -194,7 +228,10 @@ void summarize(const Timings& t, SideFigures* f) {
         ++f->intervals;
         f->wallMs += gap;
         f->longestMs = std::max(f->longestMs, gap);
-        if (gap > kLateMs) ++f->late;
+        if (gap > kLateMs) {
+            ++f->late;
+            ++f->lateBy[t.causes[i]];
+        }
     }
     std::vector<double> felt = t.feltMs;
     std::sort(felt.begin(), felt.end());
@@ -204,6 +241,17 @@ void summarize(const Timings& t, SideFigures* f) {
         f->feltLeastMs = felt.front();
         f->feltMostMs = felt.back();
     }
+    f->workMedianMs = median(t.workMs);
+}
+
+// What came between two flips besides the frame's own work, from the network
+// figures at each (a correction may run in the spare time between frames)
+// and the slowing asked after the first.
+LateCause causeOf(const NetStats& before, const NetStats& after, double slowedBeforeMs) {
+    if (after.waits > before.waits) return kLateWaited;
+    if (after.corrections > before.corrections) return kLateCorrected;
+    if (slowedBeforeMs > 0) return kLateSlowed;
+    return kLateOther;
 }
 
 // Plays one side of the match; its figures go to figuresFd too when that is
@@ -229,9 +277,12 @@ int play(bool host, int port, int seconds, int figuresFd) {
     // How long each frame of play waited for the other side's input.
     int heldUp = 0;
     double longestWaitMs = 0;
+    double slowedMs = 0;  // asked after the frame before
+    NetStats sinceFlip{};  // as they stood at the flip before
     Timings timings;
     const auto start = Clock::now();
-    for (int frame = 1; netActive() && frame <= kWaveFrame + playFrames; ++frame) {
+    int frame = 1;
+    for (; netActive() && frame <= kWaveFrame + playFrames; ++frame) {
         // As the game paces a network frame: from before the wait for the other side.
         const auto frameStart = Clock::now();
         if (host && frame == 5) pushKeyEvent(SDLK_RETURN, true);  // "new game"
@@ -239,32 +290,45 @@ int play(bool host, int port, int seconds, int figuresFd) {
         const bool playing = frame > kWaveFrame;
         if (playing) timings.keyRead(busyPlayer(frame, host), frameStart);  // netBeginFrame reads it first thing
         if (!netBeginFrame(&app)) break;
-        const double waitedMs = msBetween(frameStart, Clock::now());
+        const auto ranAt = Clock::now();
+        const double waitedMs = msBetween(frameStart, ranAt);
         if (playing) {
             longestWaitMs = std::max(longestWaitMs, waitedMs);
             if (waitedMs > kFrameMs) ++heldUp;
         }
         const bool usesKey = playing && timings.frameUsesKey();
         runFrame(&app);
-        if (playing) timings.flipped(Clock::now(), usesKey);
+        const auto flippedAt = Clock::now();
+        if (playing) {
+            timings.workMs.push_back(msBetween(ranAt, flippedAt));
+            timings.flipped(flippedAt, usesKey, causeOf(sinceFlip, netStats(), slowedMs));
+        }
+        sinceFlip = netStats();
         netEndFrame(&app);
         if (frame == kWaveFrame) {
             setWave(&app, 2);
             atWave = netStats();
         }
         clockAdvance(kFrameMs);
-        if (playing) std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(kFrameMs));
+        slowedMs = netSlowdownMs();
+        // (The game's clock is pinned here, so the pacing reads the wall clock.)
+        if (playing) netIdle(std::max(0.0, kFrameMs - msBetween(frameStart, Clock::now())) + slowedMs);
     }
     const double wallS = std::chrono::duration<double>(Clock::now() - start).count();
     const NetStats end = netStats();
-    const bool stillInStep = netActive();
+    // The side that finishes first leaves; the other may see it go in its
+    // last few frames, which is no early end.
+    const bool stillInStep =
+        netActive() || (!end.outOfStep && frame > kWaveFrame + playFrames - kMaxGuessedFrames - kNetMaxDelay);
     // A match that ended early is measured over the play it had, if any.
     const uint32_t played = end.frames > atWave.frames ? end.frames - atWave.frames : 0;
     const double playS = played * kFrameMs / 1000.0;
     const std::string how = stillInStep      ? "in step"
                             : end.outOfStep ? "NOT IN STEP (the digests differed)"
                                             : "ENDED EARLY (" + end.endedWhy + ")";
-    if (host) printf("round trip at the start %.2f ms, so the input delay is %d frames\n", end.roundTripMs, end.delay);
+    if (host)
+        printf("round trip %.0f ms (median of the match; 95 %% within %.0f ms), input delay %d frame%s\n",
+               end.roundTripMs, end.roundTripP95Ms, end.delay, end.delay == 1 ? "" : "s");
     const char* side = host ? "host" : "joiner";
     if (playS > 0)
         printf("%-7s  wave %d  %5u frames  delay %d frames (%3d ms)  "
@@ -284,6 +348,16 @@ int play(bool host, int port, int seconds, int figuresFd) {
     f.inStep = stillInStep;
     f.delay = end.delay;
     f.roundTripMs = end.roundTripMs;
+    f.roundTripP95Ms = end.roundTripP95Ms;
+    f.playSeconds = playS;
+    f.corrections = end.corrections - atWave.corrections;
+    f.framesCorrected = end.framesCorrected - atWave.framesCorrected;
+    f.deepestCorrection = end.deepestCorrection;
+    f.correctingMs = end.correctingMs - atWave.correctingMs;
+    f.correctingWorstMs = end.correctingWorstMs;
+    f.waits = end.waits - atWave.waits;
+    f.waitedMs = end.waitedMs - atWave.waitedMs;
+    f.slowedMs = end.slowedMs - atWave.slowedMs;
     summarize(timings, &f);
     printf("%-7s  after the first second: frame rate %.1f a second of wall time, flipped more than %.0f ms after the "
            "one before: %d of %d (%.1f %%), longest gap %.0f ms (in the first second %.0f ms); felt latency (key read to "
@@ -291,6 +365,16 @@ int play(bool host, int port, int seconds, int figuresFd) {
            side, f.wallMs > 0 ? 1000.0 * f.intervals / f.wallMs : 0.0, kLateMs, f.late, f.intervals,
            100.0 * f.late / std::max(1, f.intervals), f.longestMs, f.settlingMs, f.feltMedianMs, f.feltLeastMs, f.feltMostMs,
            f.felt);
+    std::string causes;
+    for (int c = 0; c < kLateCauses; ++c)
+        if (f.lateBy[c]) causes += std::string(causes.empty() ? "" : ", ") + kLateCauseNames[c] + " " + std::to_string(f.lateBy[c]);
+    if (!causes.empty()) printf("%-7s  late frames by cause: %s\n", side, causes.c_str());
+    printf("%-7s  corrections of the guessed input: %u (%.1f a second), %u frames run again, the deepest %d; "
+           "each cost %.2f ms on average, %.2f ms at worst (%.0f %% of the frame); waited %u times, %.0f ms in all; "
+           "slowed %.0f ms in all for time sync; a frame's own work %.1f ms (median)\n",
+           side, f.corrections, playS > 0 ? f.corrections / playS : 0.0, f.framesCorrected, f.deepestCorrection,
+           f.corrections ? f.correctingMs / f.corrections : 0.0, f.correctingWorstMs,
+           100.0 * f.correctingWorstMs / kFrameMs, f.waits, f.waitedMs, f.slowedMs, f.workMedianMs);
     fflush(stdout);
     if (figuresFd >= 0 && write(figuresFd, &f, sizeof f) != static_cast<ssize_t>(sizeof f)) perror("bench_net");
     netFinish();
@@ -384,16 +468,39 @@ int runMatch(int seconds, const char* relay, const std::vector<std::string>& rel
 struct LineRow {
     const char* name;
     std::vector<std::string> relayArgs;  // none: loopback, no relay
+    // Before rollback (each side waited for the other's input, 2 to 4 frames
+    // of delay), measured the same way through the same relay.
+    const char* feltBefore;
+    const char* rateBefore;
+    // The goals: felt latency at most a frame above loopback's (loopback's
+    // own: a frame and the frame's work); at most 0.5 % of frames late;
+    // at least this frame rate (0: no such goal).
+    bool feltGoal;
+    bool lateGoal;
+    double leastRate;
 };
 
 const std::vector<LineRow>& tableLines() {
     static const std::vector<LineRow> lines = {
-        {"loopback", {}},
-        {"50 ms", {"--delay", "50"}},
-        {"100 ms, 2 % loss, ±10 ms", {"--delay", "100", "--loss", "2", "--jitter", "10"}},
-        {"150 ms, 2 % loss, ±10 ms", {"--delay", "150", "--loss", "2", "--jitter", "10"}},
-        {"200 ms", {"--delay", "200"}},
-        {"300 ms", {"--delay", "300"}},
+        {"loopback", {}, "68 ms", "30", true, true, 0},
+        {"50 ms", {"--delay", "50"}, "101–117 ms", "30", true, true, 0},
+        {"100 ms, 2 % loss, ±10 ms",
+         {"--delay", "100", "--loss", "2", "--jitter", "10"},
+         "134–149 ms, a 40–55 ms hitch every few seconds",
+         "30",
+         true,
+         true,
+         0},
+        {"150 ms, 2 % loss, ±10 ms",
+         {"--delay", "150", "--loss", "2", "--jitter", "10"},
+         "153–155 ms, 4–5 % of frames late",
+         "29.4–29.6",
+         true,
+         true,
+         0},
+        {"200 ms, 2 % loss", {"--delay", "200", "--loss", "2"}, "203 ms, a 95 ms freeze every 10 frames", "24.5", false,
+         true, 0},
+        {"300 ms", {"--delay", "300"}, "304 ms", "16.5", false, false, 28},
     };
     return lines;
 }
@@ -413,12 +520,60 @@ std::string bothSides(const SideFigures sides[2], Cell cell) {
     return s;
 }
 
-int runLines(int seconds, const char* relay) {
-    struct Row {
-        const LineRow* line;
-        SideFigures sides[2];  // the host's, the joiner's
-        int status;
+double frameRate(const SideFigures& f) { return f.wallMs > 0 ? 1000.0 * f.intervals / f.wallMs : 0; }
+double latePercent(const SideFigures& f) { return 100.0 * f.late / std::max(1, f.intervals); }
+
+struct Row {
+    const LineRow* line;
+    SideFigures sides[2];  // the host's, the joiner's
+    int status;
+};
+
+// Each goal of the table, met or missed, on both sides; returns how many were missed.
+int sayGoals(const std::vector<Row>& rows) {
+    int missed = 0;
+    auto say = [&missed](bool met, const std::string& what) {
+        printf("  %s  %s\n", met ? "met   " : "MISSED", what.c_str());
+        if (!met) ++missed;
     };
+    const SideFigures* loop = rows.empty() ? nullptr : rows[0].sides;
+    printf("\nGoals:\n");
+    for (const Row& row : rows) {
+        const SideFigures* s = row.sides;
+        const bool measured = s[0].intervals > 0 && s[1].intervals > 0 && s[0].inStep && s[1].inStep;
+        char text[256];
+        if (!measured) {
+            say(false, std::string(row.line->name) + ": the match did not play through");
+            continue;
+        }
+        if (row.line->feltGoal && &row == &rows[0]) {
+            for (int i = 0; i < 2; ++i) {
+                snprintf(text, sizeof text, "%s, %s: felt %.0f ms, at most a frame and the frame's work (%.0f ms)",
+                         row.line->name, i ? "joiner" : "host", s[i].feltMedianMs, kFrameMs + s[i].workMedianMs);
+                say(s[i].feltMedianMs <= kFrameMs + s[i].workMedianMs, text);
+            }
+        } else if (row.line->feltGoal && loop) {
+            for (int i = 0; i < 2; ++i) {
+                snprintf(text, sizeof text, "%s, %s: felt %.0f ms, at most a frame above loopback's (%.0f ms)",
+                         row.line->name, i ? "joiner" : "host", s[i].feltMedianMs, loop[i].feltMedianMs + kFrameMs);
+                say(s[i].feltMedianMs <= loop[i].feltMedianMs + kFrameMs, text);
+            }
+        }
+        if (row.line->lateGoal) {
+            snprintf(text, sizeof text, "%s: late frames %.1f %% / %.1f %%, at most 0.5 %%", row.line->name,
+                     latePercent(s[0]), latePercent(s[1]));
+            say(latePercent(s[0]) <= 0.5 && latePercent(s[1]) <= 0.5, text);
+        }
+        if (row.line->leastRate > 0) {
+            snprintf(text, sizeof text, "%s: %.1f / %.1f frames a second, at least %.0f", row.line->name,
+                     frameRate(s[0]), frameRate(s[1]), row.line->leastRate);
+            say(std::min(frameRate(s[0]), frameRate(s[1])) >= row.line->leastRate, text);
+        }
+    }
+    return missed;
+}
+
+int runLines(int seconds, const char* relay) {
     std::vector<Row> rows;
     for (const LineRow& line : tableLines()) {
         int figures[2];
@@ -440,37 +595,43 @@ int runLines(int seconds, const char* relay) {
         rows.push_back(row);
         printf("\n");
     }
-    printf("Network play today (lockstep), one match per line (loopback, then through net_relay), %d s of busy play\n"
-           "at wave 3 each; each cell is the host's figure / the joiner's. Frame rate and late frames (flipped more than\n"
-           "%.0f ms after the frame before) leave out the first second of play, when the two settle into step; its longest\n"
-           "gap is the last column.\n"
-           "Felt: from the frame that read a new direction key to the flip of the first frame that holds it,\n"
-           "on the pressing side: the median, and the least to the most.\n\n",
+    printf("Network play, one match per line (loopback, then through net_relay), %d s of busy play at wave 3 each,\n"
+           "beside what the same line felt like before rollback. Each cell of today's figures is the host's / the\n"
+           "joiner's. Frame rate and late frames (flipped more than %.0f ms after the frame before) leave out the\n"
+           "first second of play, when the two settle into step.\n"
+           "Felt: from the frame that read a new direction key to the flip of the first frame that holds it, on the\n"
+           "pressing side: the median, and the least to the most. Corrections: a guess of the other player's input\n"
+           "put right, a second; the deepest, in frames; the costliest, as a share of the 33 ms frame.\n\n",
            seconds, kLateMs);
-    printf("| one way (lockstep, today) | input delay (round trip at the start) | frame rate | late frames (longest gap) "
-           "| felt latency, median (range) | first second, longest gap |\n|---|---|---|---|---|---|\n");
+    printf("| one way | felt before | frame rate before | input delay (round trip, median) | felt now | frame rate now "
+           "| late frames (longest gap) | corrections a second, deepest, costliest |\n"
+           "|---|---|---|---|---|---|---|---|\n");
     int failures = 0;
     for (const Row& row : rows) {
         const SideFigures& host = row.sides[0];
         char delay[64];
-        snprintf(delay, sizeof delay, "%d frames, %d ms (%.0f ms)", host.delay, host.delay * kFrameMs,
-                 host.roundTripMs);
+        snprintf(delay, sizeof delay, "%d frame%s, %d ms (%.0f ms)", host.delay, host.delay == 1 ? "" : "s",
+                 host.delay * kFrameMs, host.roundTripMs);
         const std::string rate = bothSides(row.sides, [](const SideFigures& f, char* t, size_t n) {
-            snprintf(t, n, "%.1f", 1000.0 * f.intervals / f.wallMs);
+            snprintf(t, n, "%.1f", frameRate(f));
         });
         const std::string late = bothSides(row.sides, [](const SideFigures& f, char* t, size_t n) {
-            snprintf(t, n, "%.1f %% (%.0f ms)", 100.0 * f.late / f.intervals, f.longestMs);
+            snprintf(t, n, "%.1f %% (%.0f ms)", latePercent(f), f.longestMs);
         });
         const std::string felt = bothSides(row.sides, [](const SideFigures& f, char* t, size_t n) {
             snprintf(t, n, "%.0f (%.0f–%.0f) ms", f.feltMedianMs, f.feltLeastMs, f.feltMostMs);
         });
-        const std::string settling = bothSides(row.sides, [](const SideFigures& f, char* t, size_t n) {
-            snprintf(t, n, "%.0f ms", f.settlingMs);
+        const std::string corrections = bothSides(row.sides, [](const SideFigures& f, char* t, size_t n) {
+            snprintf(t, n, "%.1f, %d, %.0f %%", f.playSeconds > 0 ? f.corrections / f.playSeconds : 0.0,
+                     f.deepestCorrection, 100.0 * f.correctingWorstMs / kFrameMs);
         });
-        printf("| %s | %s | %s | %s | %s | %s |\n", row.line->name, host.intervals ? delay : "—", rate.c_str(),
-               late.c_str(), felt.c_str(), settling.c_str());
+        printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", row.line->name, row.line->feltBefore,
+               row.line->rateBefore, host.intervals ? delay : "—", felt.c_str(), rate.c_str(), late.c_str(),
+               corrections.c_str());
         if (row.status != 0) ++failures;
     }
+    const int missed = sayGoals(rows);
+    printf("%d goal%s missed\n", missed, missed == 1 ? "" : "s");
     fflush(stdout);
     return failures == 0 ? 0 : 1;
 }

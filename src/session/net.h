@@ -40,7 +40,7 @@
 // match; without one each match is recorded anyway into a scratch file, so a
 // desync can be written down.
 bool netStart(const Options& options);
-// Whether a match runs in lockstep now.
+// Whether a network match runs now.
 bool netActive();
 
 // ---- what stands behind the replay doors (straight through with no session) ----
@@ -78,7 +78,8 @@ void netEndFrame(App* app);
 // runs behind, catches up (0 when level or out of a match).
 double netSlowdownMs();
 // Spends the rest of a frame's time: in a match listening to the line, so
-// that what arrives is timed as it arrives; otherwise asleep.
+// that what arrives is timed as it arrives and a guess it proves wrong is put
+// right before the next frame; otherwise asleep.
 void netIdle(double ms);
 // The lines at the bottom of the menus, top first: why the last match ended;
 // on the joiner in a match, that the host chooses; on a host between matches,

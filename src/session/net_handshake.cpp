@@ -142,6 +142,7 @@ bool greetPlayer(WaitScreen* screen) {
     const double roundTrip = trips[kPings / 2];
     m.delay = netInputDelay(roundTrip);
     m.clockStart = liveTicks();
+    m.startHoldMs = roundTrip / 2;
     side.stats.roundTripMs = roundTrip;
     openMatchRecording();
     NetPacket welcome;

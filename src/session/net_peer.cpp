@@ -134,7 +134,6 @@ void sendInputs(NetPeer* p, double nowMs) {
     packet.frame = p->theirAck + 1;
     packet.ack = p->remoteNext - 1;
     packet.runFrame = p->frame;
-    packet.ahead = static_cast<int16_t>(std::lround(std::max(-3000.0, std::min(3000.0, p->ahead * 10))));
     packet.stamp = stampOf(nowMs);
     packet.echo = p->lastStampIn;
     packet.echoHeldMs = p->lastStampIn ? static_cast<uint32_t>(std::max(0.0, nowMs - p->lastStampInAt)) : 0;
@@ -158,8 +157,11 @@ void sendInputs(NetPeer* p, double nowMs) {
 }
 
 // The round trip from the stamps, timed from when the packet arrived; and
-// how far this side runs ahead of the other, from the frame the other side
-// was about to run when it sent it: it has run on for half a round trip since.
+// how far this side runs ahead of the other: where each stood in frames when
+// the packet left the other side, half a round trip before it arrived. The
+// other side sends as it starts the frame it is about to run; this side
+// stands that far into the frames since it last started one, at most a frame
+// (it may be waiting).
 void noteTiming(NetPeer* p, const NetPacket& packet, double arrivedMs) {
     if (packet.echo != 0) {
         const double trip = static_cast<double>(stampOf(arrivedMs) - packet.echo) - packet.echoHeldMs;
@@ -169,11 +171,12 @@ void noteTiming(NetPeer* p, const NetPacket& packet, double arrivedMs) {
         p->lastStampIn = packet.stamp;
         p->lastStampInAt = arrivedMs;
     }
-    const double oneWayFrames = recentRoundTrip(p->trips) / 2 / kFrameMs;
-    const double sample = static_cast<double>(p->frame) - (static_cast<double>(packet.runFrame) + oneWayFrames);
+    if (p->readFrame == 0) return;
+    const double sentAtMs = arrivedMs - recentRoundTrip(p->trips) / 2;
+    const double mine = p->readFrame + std::min(1.0, (sentAtMs - p->readAtMs) / kFrameMs);
+    const double sample = mine - static_cast<double>(packet.runFrame);
     p->ahead = p->aheadKnown ? p->ahead + (sample - p->ahead) * 0.1 : sample;
     p->aheadKnown = true;
-    p->theirAhead = packet.ahead / 10.0;
 }
 
 void takeInputs(NetPeer* p, NetPacket& packet, double arrivedMs) {
@@ -359,6 +362,8 @@ bool peerWantsInput(const NetPeer* p) {
 }
 
 void peerAddInput(NetPeer* p, const ReplayFrame& input, double nowMs) {
+    p->readFrame = p->frame;
+    p->readAtMs = nowMs;
     PeerInput& slot = localAt(p, ++p->localLast);
     slot.in = true;
     slot.frame = input;
@@ -423,11 +428,12 @@ void peerCloseFrame(NetPeer* p) {
 
 double peerSlowdownMs(NetPeer* p) {
     if (!p->aheadKnown) return 0;
-    // Each side's reckoning errs by the same misjudged line, the other way:
-    // half their difference is what this side leads by.
-    const double lead = (p->ahead - p->theirAhead) / 2;
-    if (lead < 0.5) return 0;
-    const double ms = std::min(6.0, lead * 6);
+    // On a line slower one way than the other both sides misjudge by the same
+    // amount, the other way round, and settle where each guesses as many of
+    // the other's frames: what rollback wants.
+    if (p->ahead < kLevelFrames) return 0;
+    // Gently: a frame longer by more than a few ms would show as a hitch.
+    const double ms = std::min(kMostSlowingMs, p->ahead * kMostSlowingMs);
     p->stats.slowedMs += ms;
     return ms;
 }

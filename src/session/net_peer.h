@@ -35,6 +35,10 @@ constexpr uint32_t kPeerDigestEvery = 30;
 constexpr uint32_t kPeerDigestSlots = 4;
 constexpr double kPeerSilenceMs = 5000;  // the other side is gone after this long unheard
 constexpr double kPeerResendMs = 30;     // unconfirmed input goes out again this often when nothing else does
+// Time sync: a side that leads the other by this many frames or more slows
+// each frame by up to kMostSlowingMs until the two are level.
+constexpr double kLevelFrames = 0.25;
+constexpr double kMostSlowingMs = 1.5;
 
 struct PeerSetup {
     bool isHost = false;
@@ -69,7 +73,6 @@ struct PeerStats {
     uint32_t corrections = 0;     // times the game went back to correct a guess
     uint32_t framesStepped = 0;   // frames stepped again by those corrections
     int deepest = 0;              // the most frames one correction stepped again
-    uint32_t waits = 0;           // turns the game could not run a frame
     uint64_t bytesSent = 0;       // the inputs, as encoded
     uint64_t bytesReceived = 0;   // every valid packet, as encoded
     double slowedMs = 0;          // time added to frames to let the other side catch up
@@ -146,7 +149,8 @@ struct NetPeer {
     RoundTrips trips;
     double ahead = 0;           // how many frames this side runs ahead of the other (smoothed)
     bool aheadKnown = false;
-    double theirAhead = 0;      // the same, as the other side reckons it
+    uint32_t readFrame = 0;     // the frame whose start last read this side's input, and when
+    double readAtMs = 0;
     PeerDoors doors;
     PeerStats stats;
 };

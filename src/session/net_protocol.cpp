@@ -118,7 +118,6 @@ std::string encodeNetPacket(const NetPacket& p) {
         putVarint(p.frame, &out);
         putVarint(p.ack, &out);
         putVarint(p.runFrame, &out);
-        putFixed(static_cast<uint16_t>(p.ahead), 2, &out);
         putFixed(p.stamp, 4, &out);
         putFixed(p.echo, 4, &out);
         putVarint(p.echoHeldMs, &out);
@@ -194,11 +193,9 @@ bool decodeNetPacket(const uint8_t* data, size_t size, bool fromHost, NetPacket*
         break;
     case NetType::Input: {
         uint32_t count = 0;
-        uint64_t ahead = 0, stamp = 0, echo = 0;
-        if (!c.varint(&p->frame) || !c.varint(&p->ack) || !c.varint(&p->runFrame) || !c.fixed(&ahead, 2) ||
-            !c.fixed(&stamp, 4) || !c.fixed(&echo, 4) || !c.varint(&p->echoHeldMs) || !c.varint(&count))
+        uint64_t stamp = 0, echo = 0;
+        if (!c.varint(&p->frame) || !c.varint(&p->ack) || !c.varint(&p->runFrame) || !c.fixed(&stamp, 4) || !c.fixed(&echo, 4) || !c.varint(&p->echoHeldMs) || !c.varint(&count))
             return fail(error, truncated);
-        p->ahead = static_cast<int16_t>(static_cast<uint16_t>(ahead));
         p->stamp = static_cast<uint32_t>(stamp);
         p->echo = static_cast<uint32_t>(echo);
         if (count == 0 || count > kNetMaxInputFrames)

@@ -1,8 +1,8 @@
 // The packets two games exchange in network play, as bytes: encoding, and a
 // decoder that checks everything (magic, protocol version, size, each field's
 // range, event codes) before anything reaches the game. Sending and the
-// lockstep itself live in net.cpp; this unit only knows bytes, so the fuzzer
-// and the tests reach it without a network.
+// match itself live in net_transport, net_match and net_peer; this unit only
+// knows bytes, so the fuzzer and the tests reach it without a network.
 //
 // Every packet starts with "VX", the protocol version and its type:
 //   Hello    joiner -> host   game version, the joiner's recording file
@@ -19,8 +19,7 @@
 //                             of the replay format, without clock readings:
 //                             both sides know every frame's). Also what keeps
 //                             the two in time: the frame the sender is about
-//                             to run, how far ahead of the receiver it thinks
-//                             it runs, and time stamps for the round trip
+//                             to run, and time stamps for the round trip
 //   Digest   both ways        a frame number and the game digest after it
 //   Bye      both ways        why the sender ends the match, the last frame it
 //                             ran (or, out of step, the frame whose digests
@@ -39,14 +38,17 @@
 #include "config.h"
 #include "session/replay_format.h"
 
-constexpr uint8_t kNetProtocolVersion = 3;
+constexpr uint8_t kNetProtocolVersion = 4;
 // Where a host listens when no port is given.
 constexpr uint16_t kNetDefaultPort = 24680;
 // No packet of the game is larger; anything larger is not ours.
 constexpr size_t kNetMaxPacket = 2048;
 constexpr size_t kNetMaxEventsPerFrame = 64;
-// Frames of input one packet may carry: more than the other side can ever lack.
-constexpr size_t kNetMaxInputFrames = 16;
+// Frames of input one packet may carry: all a side can have sent that the
+// other has not yet confirmed. A side runs at most 8 frames on a guess and
+// reads its input up to 2 frames ahead, and so does the other, whose newest
+// confirmation may be a round trip old: 22 at most, however long the line.
+constexpr size_t kNetMaxInputFrames = 24;
 constexpr size_t kNetMaxPathLength = 512;
 constexpr int kNetMinDelay = 0;
 constexpr int kNetMaxDelay = 2;
@@ -65,7 +67,6 @@ struct NetPacket {
     uint32_t frame = 0;        // Input: the first frame carried; Digest; Bye (with Desync: the frame whose digests differ)
     uint32_t ack = 0;          // Input: the receiver's input is held up to this frame
     uint32_t runFrame = 0;     // Input: the frame the sender is about to run
-    int16_t ahead = 0;         // Input: how far the sender runs ahead of the receiver, in tenths of a frame
     uint32_t stamp = 0;        // Ping, Pong, Input: the sender's clock in ms (a Pong echoes the Ping's)
     uint32_t echo = 0;         // Input: the last stamp the sender received from the receiver (0: none yet)
     uint32_t echoHeldMs = 0;   // Input: how long the sender held that stamp before sending this

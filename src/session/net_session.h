@@ -3,7 +3,7 @@
 //
 //   net_transport  ENet: sending, receiving, letting go, finding the host
 //   net_handshake  listening, joining, agreeing on a match
-//   net_lockstep   the game's side of a match: this machine's input, the
+//   net_match      the game's side of a match: this machine's input, the
 //                  frames run, the waiting, the start and end of a match
 //   net_peer       the match itself (guessing, correcting, confirming, the
 //                  digests), knowing nothing of ENet or the window
@@ -107,6 +107,9 @@ struct Match {
     NetPeer peer;
     EnetLine line;
     Clock::time_point start;   // the peer's time is ms since then
+    // The host's first frame waits for its welcome to cross, so the two
+    // sides start level: half the round trip measured at the start.
+    double startHoldMs = 0;
     std::string myRecording;
     std::string theirRecording;
     bool scratchRecording = false;  // recorded only in case of a desync
@@ -154,7 +157,7 @@ bool resolveIPv4(const std::string& name, ENetAddress* address, std::string* why
 // at its main menu and begins the match; anyone else is turned away.
 void lookForPlayer(App* app);
 
-// ---- net_lockstep ----
+// ---- net_match ----
 
 std::string overBecause(const std::string& what);
 // Begins the agreed match: the game starts afresh from the host's seed and

@@ -1,6 +1,6 @@
 // The transport: ENet underneath both sides, one reliable channel for the
 // match's order of business and one unreliable channel for the inputs, and
-// the one place where what arrives is handed to the lockstep.
+// the one place where what arrives is handed to the match.
 #include <enet/enet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -104,7 +104,7 @@ bool EnetLine::pump(Uint32 timeoutMs) {
     return true;
 }
 
-// ENet's defaults suit a stream that may slow down; a lockstep match may not.
+// ENet's defaults suit a stream that may slow down; a match of frames may not.
 // Unreliable packets (the inputs) are never held back by its throttle, and it
 // gives up on the other side only well after the game's own 5 seconds, so
 // the game says why a match ended.

@@ -424,6 +424,12 @@ bool netBeginFrame(App* app) {
     if (!m.active) return true;
     side.app = app;
     if (!takeNews(0)) return false;
+    if (m.startHoldMs > 0) {
+        const double hold = m.startHoldMs;
+        m.startHoldMs = 0;
+        netIdle(hold);
+        if (!m.active) return false;
+    }
     if (peerWantsInput(&m.peer)) {
         ReplayFrame input;
         if (!readLocalInput(&input)) {
@@ -459,9 +465,11 @@ void netIdle(double ms) {
         return;
     }
     const auto until = Clock::now() + std::chrono::microseconds(static_cast<int64_t>(ms * 1000));
+    // What arrives is taken at once, and a guess it proves wrong is put
+    // right here, in the frame's spare time, rather than in the next frame.
     while (m.active && Clock::now() < until) {
         const double left = std::chrono::duration<double, std::milli>(until - Clock::now()).count();
-        if (!m.line.pump(static_cast<Uint32>(std::max(0.0, left)))) return;
+        if (!takeNews(static_cast<Uint32>(std::max(0.0, left)))) return;
         if (left < 1) return;
     }
 }
