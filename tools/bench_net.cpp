@@ -498,7 +498,7 @@ const std::vector<LineRow>& tableLines() {
          true,
          true,
          0},
-        {"200 ms, 2 % loss", {"--delay", "200", "--loss", "2"}, "203 ms, a 95 ms freeze every 10 frames", "24.5", false,
+        {"200 ms, 2 % loss", {"--delay", "200", "--loss", "2"}, "203 ms (no loss), a 95 ms freeze every 10 frames", "24.5", false,
          true, 0},
         {"300 ms", {"--delay", "300"}, "304 ms", "16.5", false, false, 28},
     };
