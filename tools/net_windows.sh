@@ -28,6 +28,7 @@ trap 'kill "${pids[@]}" 2>/dev/null' EXIT
 sleep 1
 export SDL_AUDIODRIVER=dummy VEXHOLLOW_INPUT_SCRIPT=script VEXHOLLOW_SAVE_FRAMES="$FRAMES" VEXHOLLOW_SAVE_DIR=.
 (cd "$WORK/host" && DISPLAY=:91 timeout 40 "$GAME" --host 0 --mute >out 2>err) &
+games=($!)
 for _ in $(seq 100); do grep -q "UDP port" "$WORK/host/out" 2>/dev/null && break; sleep 0.1; done
 hp=$(grep -o "UDP port [0-9]*" "$WORK/host/out" | head -n 1 | grep -o "[0-9]*$")
 "$RELAY" "$hp" --delay "$DELAY" --seconds 40 >"$WORK/relay.out" 2>&1 &
@@ -35,7 +36,8 @@ pids+=($!)
 for _ in $(seq 50); do grep -q "relay on" "$WORK/relay.out" && break; sleep 0.1; done
 rp=$(grep -o "UDP port [0-9]*" "$WORK/relay.out" | head -n 1 | grep -o "[0-9]*$")
 (cd "$WORK/join" && DISPLAY=:92 timeout 35 "$GAME" --join "127.0.0.1:$rp" --mute >out 2>err) &
-wait %1 %3 2>/dev/null
+games+=($!)
+wait "${games[@]}" 2>/dev/null
 sleep 1
 echo "one way $DELAY ms; frames saved in $WORK"
 grep -h "joined\|the line\|^frames" "$WORK/host/out" "$WORK/join/out"
