@@ -4,8 +4,9 @@
 #
 #   make bench        optimised build; start-up, the worst playing frame and memory in one table,
 #                     with the goals as ratios to floors measured in the same run; then network
-#                     play through simulated lines (tools/net_relay): frame rate, late frames,
-#                     input delay and felt latency in a table, and bandwidth at wave 3
+#                     play through simulated lines (tools/net_relay): frame rate, late frames
+#                     and their causes, input delay, felt latency and corrections in a table
+#                     beside the figures before rollback, with the goals; bandwidth at wave 3
 #   make soak         100,000 frames of random play under AddressSanitizer and UBSan, then
 #                     the same on the optimised build with its memory check (make soak-memory
 #                     alone; a longer run: make soak-memory SOAK_FRAMES=300000), and the same

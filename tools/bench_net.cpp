@@ -5,8 +5,8 @@
 //
 //   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_net [SECONDS [RELAY [RELAY OPTION...]]]
 //   ... build-release/tools/bench_net --lines SECONDS RELAY
-//   (make bench runs the table of lines for 20 seconds each, then the lossy
-//   relay for 30; --help says the same as kUsage below)
+//   (make bench runs the lossy relay for 20 seconds, then the table of lines
+//   for 30 seconds each; --help says the same as kUsage below)
 //
 // Two real games on this machine: the program forks, the parent hosts and the
 // child joins over loopback. Both move to wave 3 at the same frame (which
