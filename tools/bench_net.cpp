@@ -124,6 +124,9 @@ struct SideFigures {
     double waitedMs = 0, slowedMs = 0;
 };
 
+double frameRate(const SideFigures& f) { return f.wallMs > 0 ? 1000.0 * f.intervals / f.wallMs : 0; }
+double latePercent(const SideFigures& f) { return 100.0 * f.late / std::max(1, f.intervals); }
+
 // A free port for the host, below the range the system hands out to sockets
 // bound to port 0: the relay's own sockets, opened after this one closes,
 // could otherwise be given the same port before the host takes it.
@@ -212,12 +215,6 @@ struct Timings {
     }
 };
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void summarize(const Timings& t, SideFigures* f) {
     for (size_t i = 0; i < t.gapsMs.size(); ++i) {
         const double gap = t.gapsMs[i];
@@ -241,7 +238,7 @@ void summarize(const Timings& t, SideFigures* f) {
         f->feltLeastMs = felt.front();
         f->feltMostMs = felt.back();
     }
-    f->workMedianMs = median(t.workMs);
+    f->workMedianMs = percentile(t.workMs, 0.5);
 }
 
 // What came between two flips besides the frame's own work, from the network
@@ -299,11 +296,12 @@ int play(bool host, int port, int seconds, int figuresFd) {
         const bool usesKey = playing && timings.frameUsesKey();
         runFrame(&app);
         const auto flippedAt = Clock::now();
+        const NetStats atFlip = netStats();
         if (playing) {
             timings.workMs.push_back(msBetween(ranAt, flippedAt));
-            timings.flipped(flippedAt, usesKey, causeOf(sinceFlip, netStats(), slowedMs));
+            timings.flipped(flippedAt, usesKey, causeOf(sinceFlip, atFlip, slowedMs));
         }
-        sinceFlip = netStats();
+        sinceFlip = atFlip;
         netEndFrame(&app);
         if (frame == kWaveFrame) {
             setWave(&app, 2);
@@ -362,8 +360,7 @@ int play(bool host, int port, int seconds, int figuresFd) {
     printf("%-7s  after the first second: frame rate %.1f a second of wall time, flipped more than %.0f ms after the "
            "one before: %d of %d (%.1f %%), longest gap %.0f ms (in the first second %.0f ms); felt latency (key read to "
            "the flip that shows it) median %.0f ms, %.0f to %.0f ms over %d presses\n",
-           side, f.wallMs > 0 ? 1000.0 * f.intervals / f.wallMs : 0.0, kLateMs, f.late, f.intervals,
-           100.0 * f.late / std::max(1, f.intervals), f.longestMs, f.settlingMs, f.feltMedianMs, f.feltLeastMs, f.feltMostMs,
+           side, frameRate(f), kLateMs, f.late, f.intervals, latePercent(f), f.longestMs, f.settlingMs, f.feltMedianMs, f.feltLeastMs, f.feltMostMs,
            f.felt);
     std::string causes;
     for (int c = 0; c < kLateCauses; ++c)
@@ -520,9 +517,6 @@ std::string bothSides(const SideFigures sides[2], Cell cell) {
     return s;
 }
 
-double frameRate(const SideFigures& f) { return f.wallMs > 0 ? 1000.0 * f.intervals / f.wallMs : 0; }
-double latePercent(const SideFigures& f) { return 100.0 * f.late / std::max(1, f.intervals); }
-
 struct Row {
     const LineRow* line;
     SideFigures sides[2];  // the host's, the joiner's
@@ -546,17 +540,14 @@ int sayGoals(const std::vector<Row>& rows) {
             say(false, std::string(row.line->name) + ": the match did not play through");
             continue;
         }
-        if (row.line->feltGoal && &row == &rows[0]) {
+        if (row.line->feltGoal && loop) {
+            const bool isLoopback = &row == &rows[0];
             for (int i = 0; i < 2; ++i) {
-                snprintf(text, sizeof text, "%s, %s: felt %.0f ms, at most a frame and the frame's work (%.0f ms)",
-                         row.line->name, i ? "joiner" : "host", s[i].feltMedianMs, kFrameMs + s[i].workMedianMs);
-                say(s[i].feltMedianMs <= kFrameMs + s[i].workMedianMs, text);
-            }
-        } else if (row.line->feltGoal && loop) {
-            for (int i = 0; i < 2; ++i) {
-                snprintf(text, sizeof text, "%s, %s: felt %.0f ms, at most a frame above loopback's (%.0f ms)",
-                         row.line->name, i ? "joiner" : "host", s[i].feltMedianMs, loop[i].feltMedianMs + kFrameMs);
-                say(s[i].feltMedianMs <= loop[i].feltMedianMs + kFrameMs, text);
+                const double most = kFrameMs + (isLoopback ? s[i].workMedianMs : loop[i].feltMedianMs);
+                snprintf(text, sizeof text, "%s, %s: felt %.0f ms, at most %s (%.0f ms)", row.line->name,
+                         i ? "joiner" : "host", s[i].feltMedianMs,
+                         isLoopback ? "a frame and the frame's work" : "a frame above loopback's", most);
+                say(s[i].feltMedianMs <= most, text);
             }
         }
         if (row.line->lateGoal) {
