@@ -65,6 +65,10 @@ constexpr int kWaveFrame = 20;  // both games move to wave 3 after this frame
 // 33 ms of a frame and 3 more, above what the pacing sleep oversleeps on a
 // busy machine (up to 2 ms), below any hitch a player could see.
 constexpr double kLateMs = kFrameMs + 3.0;
+// A frame's work (in every felt latency) varies by a millisecond or so from
+// one match to the next: a press shown a frame later than on loopback may
+// measure 35.4 ms against loopback's 2.1 + 33.
+constexpr double kFeltSlackMs = 1.0;
 // The first second of play is the two sides settling into step after the
 // unpaced frames before wave 3: its longest gap is told apart from the rest.
 constexpr int kSettlingGaps = 30;
@@ -543,7 +547,8 @@ int sayGoals(const std::vector<Row>& rows) {
         if (row.line->feltGoal && loop) {
             const bool isLoopback = &row == &rows[0];
             for (int i = 0; i < 2; ++i) {
-                const double most = kFrameMs + (isLoopback ? s[i].workMedianMs : loop[i].feltMedianMs);
+                const double most =
+                    kFrameMs + kFeltSlackMs + (isLoopback ? s[i].workMedianMs : loop[i].feltMedianMs);
                 snprintf(text, sizeof text, "%s, %s: felt %.0f ms, at most %s (%.0f ms)", row.line->name,
                          i ? "joiner" : "host", s[i].feltMedianMs,
                          isLoopback ? "a frame and the frame's work" : "a frame above loopback's", most);
