@@ -50,7 +50,10 @@ start_xvfb
 key() { timeout 20 xdotool key --delay 150 "$@" || fail "xdotool could not send $*"; }
 
 cd "$WORK" || fail "no work directory"
-SDL_AUDIODRIVER=dummy "$GAME" --windowed --computer 2 --role rival --skill hard --seed 5 \
+# Seed 7 brings zombies to player 2 within 6 s, so it has whipped several times
+# long before the 16 s are up; with seed 5 it first whipped a zombie only after
+# about 18 s, and a 16 s run could see no more than one release.
+SDL_AUDIODRIVER=dummy "$GAME" --windowed --computer 2 --role rival --skill hard --seed 7 \
     --record "$WORK/match.vxr" >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
 timeout "$TIMEOUT" xdotool search --sync --name '^Vexhollow$' >/dev/null || fail "no Vexhollow window within ${TIMEOUT}s"
