@@ -72,7 +72,8 @@ constexpr double kLateMs = kFrameMs + 3.0;
 // measure 35.4 ms against loopback's 2.1 + 33.
 constexpr double kFeltSlackMs = 1.0;
 // The first second of play is the two sides settling into step after the
-// unpaced frames before wave 3: its longest gap is told apart from the rest.
+// unpaced frames before wave 3: its longest gap is told apart from the rest,
+// and its presses are not in the felt latency.
 constexpr int kSettlingGaps = 30;
 
 constexpr const char* kUsage =
@@ -270,6 +271,7 @@ struct Timings {
     std::vector<LateCause> causes;  // of each gap, were it late
     std::vector<double> workMs;
     int pendingKey = -1;  // a direction read, not yet in a frame's key state
+    bool pendingWhileSettling = false;  // read in the first second, not counted
     Clock::time_point readAt;
     Clock::time_point lastFlip;
     bool haveFlip = false;
@@ -277,6 +279,7 @@ struct Timings {
     void keyRead(int key, Clock::time_point at) {
         if (key < 0) return;
         pendingKey = key;
+        pendingWhileSettling = static_cast<int>(gapsMs.size()) < kSettlingGaps;
         readAt = at;
     }
     // After the frame's input is in: whether its key state holds the key.
@@ -288,7 +291,7 @@ struct Timings {
     }
     void flipped(Clock::time_point at, bool usedKey, LateCause cause) {
         if (usedKey) {
-            feltMs.push_back(msBetween(readAt, at));
+            if (!pendingWhileSettling) feltMs.push_back(msBetween(readAt, at));
             pendingKey = -1;
         }
         if (haveFlip) {
