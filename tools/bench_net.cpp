@@ -16,7 +16,8 @@
 // direction every 10 frames and a whip every 15. Each side runs its own input
 // at once (after the input delay), guesses the other's and corrects the guess
 // when the real input arrives: the corrections, the deepest and their cost are
-// counted, and every late frame is put down to its cause.
+// counted, and every late frame is put down to its cause, beside the
+// machine's own hitches (a process that only wakes every 33 ms, late or not).
 // What crosses the network is only input, so the figures depend on how busy
 // the players are, not on the zombies. With a relay (tools/net_relay) the
 // joiner reaches the host through it, as over a real line; the relay runs as
