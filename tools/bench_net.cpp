@@ -264,12 +264,35 @@ int busyPlayer(int frame, bool host) {
     return pressed;
 }
 
-// The felt latency of every press, the gaps between flips and what made
-// each late, over the play.
+// What network play added to a gap between two flips, from the network
+// figures at each (a correction may run in the spare time between frames)
+// and the slowing asked after the first; and the longest of the three.
+struct NetShare {
+    double addedMs;
+    LateCause largest;
+};
+
+NetShare netShareOf(const NetStats& before, const NetStats& after, double slowedBeforeMs) {
+    const double waited = after.waitedMs - before.waitedMs;
+    const double corrected = after.correctingMs - before.correctingMs;
+    const LateCause largest = waited >= corrected && waited >= slowedBeforeMs ? kLateWaited
+                              : corrected >= slowedBeforeMs                  ? kLateCorrected
+                                                                             : kLateSlowed;
+    return NetShare{waited + corrected + slowedBeforeMs, largest};
+}
+
+// A late gap is network play's doing when what it added is what made it
+// late; the machine's when it would have been late without any of it.
+LateCause causeOfLate(double gapMs, const NetShare& share) {
+    return gapMs - share.addedMs > kLateMs ? kLateOther : share.largest;
+}
+
+// The felt latency of every press, the gaps between flips and what network
+// play added to each, over the play.
 struct Timings {
     std::vector<double> feltMs;
     std::vector<double> gapsMs;
-    std::vector<LateCause> causes;  // of each gap, were it late
+    std::vector<NetShare> shares;  // of each gap
     std::vector<double> workMs;
     int pendingKey = -1;  // a direction read, not yet in a frame's key state
     bool pendingWhileSettling = false;  // read in the first second, not counted
@@ -290,14 +313,14 @@ struct Timings {
         const Uint8* keys = netKeyState(&count);
         return pendingKey < count && keys[pendingKey];
     }
-    void flipped(Clock::time_point at, bool usedKey, LateCause cause) {
+    void flipped(Clock::time_point at, bool usedKey, const NetShare& share) {
         if (usedKey) {
             if (!pendingWhileSettling) feltMs.push_back(msBetween(readAt, at));
             pendingKey = -1;
         }
         if (haveFlip) {
             gapsMs.push_back(msBetween(lastFlip, at));
-            causes.push_back(cause);
+            shares.push_back(share);
         }
         lastFlip = at;
         haveFlip = true;
@@ -316,7 +339,7 @@ void summarize(const Timings& t, SideFigures* f) {
         f->longestMs = std::max(f->longestMs, gap);
         if (gap > kLateMs) {
             ++f->late;
-            ++f->lateBy[t.causes[i]];
+            ++f->lateBy[causeOfLate(gap, t.shares[i])];
         }
     }
     std::vector<double> felt = t.feltMs;
@@ -330,18 +353,6 @@ void summarize(const Timings& t, SideFigures* f) {
     f->workMedianMs = percentile(t.workMs, 0.5);
 }
 
-// Why a gap between two flips came out as long as it did, from the network
-// figures at each (a correction may run in the spare time between frames)
-// and the slowing asked after the first: network play's doing when what it
-// added (the longest of the three) is what made the gap late; the machine's
-// when the gap would have been late without any of it.
-LateCause causeOf(const NetStats& before, const NetStats& after, double slowedBeforeMs, double gapMs) {
-    const double waited = after.waitedMs - before.waitedMs;
-    const double corrected = after.correctingMs - before.correctingMs;
-    if (gapMs - (waited + corrected + slowedBeforeMs) > kLateMs) return kLateOther;
-    if (waited >= corrected && waited >= slowedBeforeMs) return kLateWaited;
-    return corrected >= slowedBeforeMs ? kLateCorrected : kLateSlowed;
-}
 
 // Plays one side of the match; its figures go to figuresFd too when that is
 // not -1.
@@ -393,8 +404,7 @@ int play(bool host, int port, int seconds, int figuresFd) {
         const NetStats atFlip = netStats();
         if (playing) {
             timings.workMs.push_back(msBetween(ranAt, flippedAt));
-            const double gapMs = timings.haveFlip ? msBetween(timings.lastFlip, flippedAt) : 0;
-            timings.flipped(flippedAt, usesKey, causeOf(sinceFlip, atFlip, slowedMs, gapMs));
+            timings.flipped(flippedAt, usesKey, netShareOf(sinceFlip, atFlip, slowedMs));
         }
         sinceFlip = atFlip;
         netEndFrame(&app);
