@@ -19,6 +19,7 @@
 #   make replay-digests  re-record the expected digests of the recorded matches in
 #                     tests/data/replays (only after a change meant to alter the rules)
 #   make screenshots  pictures of the menus and of play into screenshots/
+#   make docs-pictures  docs/home-tiles.png (the homes and the idol marked) from the screenshots
 #   make install      the game, its menu entry, icons, metadata and manual page under PREFIX
 #                     (/usr/local), honouring DESTDIR; make uninstall removes exactly those.
 #                     Needs no root for a PREFIX of one's own (PREFIX=$HOME/.local)
@@ -48,7 +49,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
 .PHONY: all deps test-deps build run test clean clean-all bench soak soak-memory soak-short unit-sanitized \
-        fuzz screenshots install install-check-deps uninstall deb replay-digests league
+        fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league
 
 all: build
 
@@ -171,6 +172,10 @@ screenshots: build
 	cmake --build $(BUILD) -j $(JOBS) --target screenshots
 	mkdir -p screenshots
 	$(HEADLESS) ./$(BUILD)/tools/screenshots screenshots
+
+# The README's picture of the arena with each player's home tile and the idol marked.
+docs-pictures: screenshots
+	cp screenshots/10-homes-and-idol.png docs/home-tiles.png
 
 # ---- installing and packaging ------------------------------------------------------------
 

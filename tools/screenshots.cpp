@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include <SDL/SDL_gfxPrimitives.h>
 
 #include "app.h"
 #include "config.h"
@@ -116,6 +119,44 @@ int gatherCrowd(App* app, int count, float cx, float cy, float radius) {
     return activeZombies(app);
 }
 
+// A ring a few pixels thick, so it reads over any part of the arena.
+void ring(SDL_Surface* s, int x, int y, int radius, Uint32 rgba) {
+    for (int r = radius - 1; r <= radius + 1; ++r) circleColor(s, static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Sint16>(r), rgba);
+}
+
+// A label on a dark band, with a line from it to the point it names.
+void label(SDL_Surface* s, int x, int y, int toX, int toY, const char* text, Uint32 rgba) {
+    lineColor(s, static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Sint16>(toX), static_cast<Sint16>(toY), rgba);
+    const int w = static_cast<int>(std::strlen(text)) * 9 + 12;
+    boxRGBA(s, static_cast<Sint16>(x), static_cast<Sint16>(y - 14), static_cast<Sint16>(x + w), static_cast<Sint16>(y + 14), 0, 0, 0, 200);
+    rectangleColor(s, static_cast<Sint16>(x), static_cast<Sint16>(y - 14), static_cast<Sint16>(x + w), static_cast<Sint16>(y + 14), rgba);
+    const SDL_Color c = {static_cast<Uint8>(rgba >> 24), static_cast<Uint8>(rgba >> 16), static_cast<Uint8>(rgba >> 8), 0};
+    text_write_raw(s, x + 6, y - 11, text, c, 16);
+}
+
+// The first frame of a new game with each player's home tile and the idol
+// marked where the arena map puts them: the home tile's outline with the
+// 14.4-pixel circle the idol itself must enter, and the 32-pixel circle round
+// the idol's centre that a player's centre must be inside to pick it up.
+void markHomesAndIdol(App* app) {
+    SDL_Surface* s = app->screen;
+    const Uint32 p1 = 0xff50ffff, p2 = 0x40ffffff, idol = 0xffe020ff;
+    const struct { const Player* who; Uint32 colour; const char* text; int dx, dy; } homes[] = {
+        {&app->player1, p1, "player 1 home (Mr. Rex K.): tile 3, 20", 40, -70},
+        {&app->player2, p2, "player 2 home (Mr. Osric V.): tile 28, 3", -420, 70},
+    };
+    for (const auto& h : homes) {
+        const int x = h.who->homeX, y = h.who->homeY;
+        rectangleColor(s, static_cast<Sint16>(x - 16), static_cast<Sint16>(y - 16), static_cast<Sint16>(x + 15), static_cast<Sint16>(y + 15), h.colour);
+        rectangleColor(s, static_cast<Sint16>(x - 17), static_cast<Sint16>(y - 17), static_cast<Sint16>(x + 16), static_cast<Sint16>(y + 16), h.colour);
+        circleColor(s, static_cast<Sint16>(x), static_cast<Sint16>(y), 14, h.colour);
+        label(s, x + h.dx, y + h.dy, x, y, h.text, h.colour);
+    }
+    const int ix = static_cast<int>(app->head.body.x), iy = static_cast<int>(app->head.body.y);
+    ring(s, ix, iy, 32, idol);
+    label(s, ix + 60, iy + 90, ix, iy, "the idol: pick-up reach 32 px", idol);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +196,8 @@ int main(int argc, char** argv) {
     gameInit(&app);
     play(&app, 1);
     save(&app, "04-game-start");
+    markHomesAndIdol(&app);
+    save(&app, "10-homes-and-idol");
 
     // The first waves: both players lash out now and then; at the end
     // player 2 holds the attack key and charges.
