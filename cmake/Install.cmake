@@ -7,6 +7,7 @@
 #   share/metainfo/ID.metainfo.xml                 AppStream metadata for software centres
 #   share/man/man6/vexhollow.6                     the manual page
 #   share/doc/vexhollow/                           README, CREDITS and the licences
+#   share/doc/vexhollow/docs/                      the pages and pictures the README links to
 include(GNUInstallDirs)
 
 # Installing and packaging build only what they need (make install and make deb
@@ -54,6 +55,12 @@ file(GLOB vx_licences ${PROJECT_SOURCE_DIR}/LICENSES/*)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CREDITS.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${vx_licences} DESTINATION ${CMAKE_INSTALL_DOCDIR}/LICENSES)
+# docs/ beside the README, so its links and pictures work where it is installed
+# (tests/doc_links.py checks them there); only the pictures the pages show.
+file(GLOB vx_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+set(vx_doc_pictures game-frame.png home-tiles.png)
+list(TRANSFORM vx_doc_pictures PREPEND ${PROJECT_SOURCE_DIR}/docs/)
+install(FILES ${vx_doc_pages} ${vx_doc_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # ---- the Debian package -----------------------------------------------------------
 # Its Depends line is computed from the executable by dpkg-shlibdeps.

@@ -22,10 +22,10 @@ foreach(path IN LISTS installed)
     endif()
 endforeach()
 
-# share/doc/vexhollow and its LICENSES folder, when nothing else was put there.
+# share/doc/vexhollow and its LICENSES and docs folders, when nothing else was put there.
 list(REMOVE_DUPLICATES own_dirs)
 foreach(dir IN LISTS own_dirs)
-    foreach(sub "${dir}/LICENSES" "${dir}")
+    foreach(sub "${dir}/LICENSES" "${dir}/docs" "${dir}")
         file(GLOB left "${sub}/*")
         if(IS_DIRECTORY "${sub}" AND NOT left)
             file(REMOVE_RECURSE "${sub}")

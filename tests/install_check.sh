@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the game into a temporary DESTDIR and checks what lands there: exactly
 # the expected files, a valid desktop entry, valid AppStream metadata, a manual page
-# that renders without warnings and icons of the size their folder names; then
+# that renders without warnings, icons of the size their folder names and a README
+# whose links and pictures resolve beside it; then
 # removes it all again through the install manifest. An install into a prefix of
 # one's own (as with PREFIX=$HOME/.local) and the Debian package are checked too.
 # Usage: install_check.sh BUILD_DIR
@@ -34,6 +35,9 @@ $1/share/applications/$id.desktop
 $1/share/doc/vexhollow/CREDITS.md
 $1/share/doc/vexhollow/LICENSES/Gentium-OFL-1.1.txt
 $1/share/doc/vexhollow/README.md
+$(for f in "$src"/docs/*.md; do echo "$1/share/doc/vexhollow/docs/${f##*/}"; done)
+$1/share/doc/vexhollow/docs/game-frame.png
+$1/share/doc/vexhollow/docs/home-tiles.png
 $1/share/icons/hicolor/128x128/apps/$id.png
 $1/share/icons/hicolor/256x256/apps/$id.png
 $1/share/icons/hicolor/32x32/apps/$id.png
@@ -108,6 +112,7 @@ check "AppStream metadata is valid" appstream_clean "$root/share/metainfo/$id.me
 check "manual page renders without warnings" man_clean "$root/share/man/man6/vexhollow.6"
 check "icons have their folder's size" icon_sizes "$root"
 check "installed game is executable" test -x "$root/bin/vexhollow"
+check "installed README and docs: every link and picture resolves" python3 "$src/tests/doc_links.py" "$root/share/doc/vexhollow"
 DESTDIR=$dest cmake -DMANIFEST="$build/install_manifest_Unspecified.txt" -P "$src/cmake/Uninstall.cmake" >/dev/null
 check "uninstall from the manifest removes everything" nothing_left "$dest"
 
