@@ -119,6 +119,7 @@ TEST(NetSession, EscapeOnTheConnectingScreenGivesUp) {
     App* app = testApp();
     const int mode = app->mode;
     Options joining;
+    joining.join = true;
     joining.joinHost = "127.0.0.1";
     joining.port = nobody.port();
     ASSERT_TRUE(netStart(joining));

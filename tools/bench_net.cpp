@@ -366,6 +366,7 @@ int play(bool host, int port, int seconds, int figuresFd) {
     options.port = static_cast<uint16_t>(port);
     if (!host) {
         usleep(300 * 1000);  // the host listens first
+        options.join = true;
         options.joinHost = "127.0.0.1";
     }
     if (!netStart(options)) return 1;

@@ -50,6 +50,7 @@ void dropPeer(bool politely) {
 
 void closeTransport(bool politely) {
     dropPeer(politely);
+    closeResponder(&side.responder);
     if (!side.host) return;
     side.stats.wireSent = side.host->totalSentData;
     side.stats.wireReceived = side.host->totalReceivedData;
