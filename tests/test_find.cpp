@@ -239,6 +239,7 @@ TEST(FindTheGame, AHostAnswersOnlyWhileItWaitsAtItsMainMenu) {
     const int mode = app->mode;
     Options hosting;
     hosting.host = true;
+    hosting.noUpnp = true;  // nothing leaves this machine
     hosting.port = 0;
     hosting.hostName = "Den PC";
     net::findAddress = htonl(INADDR_LOOPBACK);

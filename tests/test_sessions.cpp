@@ -137,6 +137,7 @@ TEST(NetSession, AHostBetweenMatchesSaysItWaitsOnlyWhereItTakesAPlayer) {
     const int mode = app->mode;
     Options hosting;
     hosting.host = true;
+    hosting.noUpnp = true;  // nothing leaves this machine
     hosting.port = 0;
     ASSERT_TRUE(netStart(hosting));
     app->mode = kModeMainMenu;
@@ -159,6 +160,7 @@ TEST(NetSession, AHostInAGameOfItsOwnTurnsAJoinerAwaySayingWhy) {
     const int mode = app->mode;
     Options hosting;
     hosting.host = true;
+    hosting.noUpnp = true;  // nothing leaves this machine
     hosting.port = 0;
     ASSERT_TRUE(netStart(hosting));
     const std::vector<std::string> atMenu = netMenuNotices(app);

@@ -363,6 +363,7 @@ int play(bool host, int port, int seconds, int figuresFd) {
     options.screen = ScreenMode::Windowed;
     options.mute = true;
     options.host = host;
+    options.noUpnp = true;  // nothing leaves this machine
     options.port = static_cast<uint16_t>(port);
     if (!host) {
         usleep(300 * 1000);  // the host listens first

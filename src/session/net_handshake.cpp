@@ -17,6 +17,7 @@
 #include "session/net.h"
 #include "session/net_protocol.h"
 #include "session/net_session.h"
+#include "session/net_upnp.h"
 #include "session/replay.h"
 #include "vexhollow.h"
 
@@ -103,6 +104,13 @@ bool hostListen(const Options& options) {
     side.responder.gamePort = side.port;
     if (!openResponder(&side.responder, findAddress, findPort ? findPort : kFindPort, &why))
         fprintf(stderr, "vexhollow: a search of the local network will not find this host: %s\n", why.c_str());
+    // A friend on the internet needs the router to forward the port: asked
+    // on a thread of its own, so the game goes on meanwhile.
+    if (!options.noUpnp) {
+        side.askedRouter = true;
+        side.lastTurn = Clock::now();
+        upnpStart(side.port);
+    }
     return true;
 }
 
@@ -190,6 +198,7 @@ bool acceptPlayer(App* app) {
     fflush(stdout);
     while (screen.turn()) {
         answerFinders(app);
+        reportRouter();
         ENetEvent e;
         const int r = enet_host_service(side.host, &e, 20);
         if (r < 0) {
@@ -433,6 +442,27 @@ std::vector<std::string> joinTroubleLines(JoinTrouble trouble, const std::string
         return {why, "this computer's network failed: check that it is connected, then join again."};
     }
     return {why};
+}
+
+void reportRouter() {
+    if (!side.askedRouter) return;
+    if (!side.routerAnswered) {
+        const double gap = msSince(side.lastTurn);
+        side.lastTurn = Clock::now();
+        side.longestTurnMs = std::max(side.longestTurnMs, gap);
+        ++side.turnsMeanwhile;
+    }
+    std::string line;
+    bool toStderr = false;
+    while (upnpTakeNews(&line, &toStderr)) {
+        if (!side.routerAnswered) {
+            side.routerAnswered = true;
+            printf("vexhollow: the router answered after %.0f ms; %d frames ran meanwhile, the longest %.0f ms\n",
+                   upnpAnsweredAfterMs(), side.turnsMeanwhile, side.longestTurnMs);
+        }
+        fprintf(toStderr ? stderr : stdout, "vexhollow: %s\n", line.c_str());
+    }
+    fflush(stdout);
 }
 
 void answerFinders(App* app) {

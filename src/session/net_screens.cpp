@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "session/net.h"
 #include "session/net_session.h"
+#include "session/net_upnp.h"
 
 namespace net {
 
@@ -19,12 +20,13 @@ constexpr int kRedrawMs = 250;  // a waiting screen is drawn again this often: t
 
 std::string roundTripText(double ms) { return "round trip " + std::to_string(static_cast<int>(ms + 0.5)) + " ms"; }
 
-// A whole black screen with a line of news and a smaller one below it.
-void drawScreen(App* app, const std::string& news, const std::string& below) {
+// A whole black screen with a line of news and a smaller one or two below it.
+void drawScreen(App* app, const std::string& news, const std::string& below, const std::string& more = "") {
     if (!app || !app->screen) return;
     SDL_FillRect(app->screen, nullptr, SDL_MapRGB(app->screen->format, 0, 0, 0));
     text_write_raw(app->screen, 300, 330, news.c_str(), white, 28);
     text_write_raw(app->screen, 360, 380, below.c_str(), white, 20);
+    if (!more.empty()) text_write_raw(app->screen, 60, 440, more.c_str(), white, 20);
     SDL_Flip(app->screen);
 }
 
@@ -65,7 +67,7 @@ void drawWaiting(App* app) {
 // The host's window until someone joins.
 void drawWaitingForJoiner(App* app) {
     drawScreen(app, "waiting for the other player to join",
-               "on UDP port " + std::to_string(side.port) + "; Escape gives up");
+               "on UDP port " + std::to_string(side.port) + "; Escape gives up", upnpNotice());
 }
 
 // The joiner's window until the match is agreed. Three dots: the game's text
@@ -130,8 +132,11 @@ std::vector<std::string> netMenuNotices(const App* app) {
         lines.push_back(trip > 0 ? "the host chooses; " + roundTripText(trip) : "the host chooses");
     }
     // Between matches a host takes the next player at its main menu.
-    if (!m.active && side.isHost && side.host && app->mode == kModeMainMenu)
+    if (!m.active && side.isHost && side.host && app->mode == kModeMainMenu) {
         lines.push_back("waiting for a player to join on UDP port " + std::to_string(side.port));
+        const std::string router = upnpNotice();
+        if (!router.empty()) lines.push_back(router);
+    }
     return lines;
 }
 

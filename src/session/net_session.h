@@ -102,6 +102,13 @@ struct Side {
     bool searching = false;
     // Why joining failed, and what the player could check: the screen's lines.
     std::vector<std::string> joinFailure;
+    // The host's request to the router (net_upnp), and the frames (or
+    // waiting screen turns) that ran while it was out, to show none waited.
+    bool askedRouter = false;
+    bool routerAnswered = false;
+    Clock::time_point lastTurn;
+    double longestTurnMs = 0;
+    int turnsMeanwhile = 0;
 };
 
 // Why a joiner could not get in, each with its own advice.
@@ -180,6 +187,8 @@ void lookForPlayer(App* app);
 // The host answers searches while it waits for a player at its main menu
 // (and reads and drops them otherwise).
 void answerFinders(App* app);
+// The host passes on what the router said (net_upnp), once a frame.
+void reportRouter();
 
 // ---- net_match ----
 
