@@ -108,7 +108,6 @@ bool hostListen(const Options& options) {
     // on a thread of its own, so the game goes on meanwhile.
     if (!options.noUpnp) {
         side.askedRouter = true;
-        side.lastTurn = Clock::now();
         upnpStart(side.port);
     }
     return true;
@@ -446,11 +445,10 @@ std::vector<std::string> joinTroubleLines(JoinTrouble trouble, const std::string
 
 void reportRouter() {
     if (!side.askedRouter) return;
+    // Timed from the first turn with the window up (start-up is no frame).
     if (!side.routerAnswered) {
-        const double gap = msSince(side.lastTurn);
+        if (side.turnsMeanwhile++ > 0) side.longestTurnMs = std::max(side.longestTurnMs, msSince(side.lastTurn));
         side.lastTurn = Clock::now();
-        side.longestTurnMs = std::max(side.longestTurnMs, gap);
-        ++side.turnsMeanwhile;
     }
     std::string line;
     bool toStderr = false;
