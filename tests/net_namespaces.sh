@@ -308,6 +308,16 @@ search() {
     [ "$status" = 1 ] && [ "$found" = "vexhollow: no Vexhollow host answered on the local network (searched 2 s)" ] ||
         fail "search: with nobody waiting --find said '$found', status $status"
     echo "net-namespaces: nobody waiting: --find gave up after $took ms: $found"
+    # Two hosts on one computer both answer (each would be listed to choose from).
+    start "$LAN_A" "$dir/first" --host 24686 --no-upnp --name first
+    start "$LAN_A" "$dir/second" --host 24687 --no-upnp --name second
+    wait_for "$dir/first/out" "hosting on UDP port" 100 && wait_for "$dir/second/out" "hosting on UDP port" 100 ||
+        fail "search: two hosts did not both listen"
+    found=$(in_ns "$LAN_B" "$GAME" --find 2>&1 | sed 's/  round trip.*//' | sort | tr '\n' ',')
+    [ "$found" = "first  10.24.0.1:24686,second  10.24.0.1:24687," ] || fail "search: two hosts, --find printed '$found'"
+    echo "net-namespaces: two hosts on one computer: --find: $found"
+    kill -TERM "$(game_pid "--host 24686")" "$(game_pid "--host 24687")"
+    [ "$(finish "$dir/first")" = 0 ] && [ "$(finish "$dir/second")" = 0 ] || fail "search: the two hosts did not end well"
 }
 
 internet
