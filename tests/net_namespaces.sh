@@ -16,10 +16,11 @@
 # Shows: the host maps its port through the real daemon and says what to tell
 # the friend (and how long that took, and that no frame waited meanwhile); a
 # joiner outside joins the router's outside address and the match ends in step;
-# the mapping is gone after the host quits, after SIGTERM, and after a killed
-# host's short lease ends; with the daemon stopped the host says so and hosts
-# on. A search across the veth pair finds the host, --join without an address
-# joins it (timed), and with nobody waiting --find gives up within 2 s.
+# a living host renews its short lease, and the mapping is gone after the host
+# quits, after SIGTERM, and after a killed host's lease ends; with the daemon
+# stopped the host says so and hosts on. A search across the veth pair finds
+# the host, --join without an address joins it (timed), and with nobody
+# waiting --find gives up within 2 s.
 #
 # Needs root, ip netns, nft and miniupnpd; otherwise one line says why it
 # is skipped (exit 77, which ctest shows as skipped).
@@ -237,6 +238,9 @@ ended() {
     VEXHOLLOW_UPNP_LEASE=2 start "$HOME_NS" "$dir/term" --host 24681
     wait_for "$dir/term/out" "tell your friend" 100 || { fail "ended: no mapping to remove: $(cat "$dir/term/err")"; return; }
     mapped 24681 || fail "ended: the router does not forward UDP port 24681"
+    # Past its 2 s lease the mapping stays: the host renews it at half.
+    sleep 3
+    mapped 24681 || fail "ended: the host did not renew its 2 s lease"
     pid=$(game_pid "--host 24681")
     t0=$(now_ms)
     kill -TERM "$pid"

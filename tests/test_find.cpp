@@ -119,6 +119,7 @@ TEST(FindPackets, ARepliesRoundTripAndIsNeverLargerThanTheQuery) {
     FindReply longest;
     longest.nonce = nonce;
     longest.port = 65535;
+    longest.token = 0xFFFFFFFF;
     longest.name = std::string(kHostNameMax, '~');
     const std::string bytes = encodeFindReply(longest);
     EXPECT_LE(bytes.size(), query.size());
@@ -126,6 +127,7 @@ TEST(FindPackets, ARepliesRoundTripAndIsNeverLargerThanTheQuery) {
     ASSERT_TRUE(decodesReply(bytes, &back));
     EXPECT_EQ(back.nonce, longest.nonce);
     EXPECT_EQ(back.port, 65535);
+    EXPECT_EQ(back.token, 0xFFFFFFFFu);
     EXPECT_EQ(back.name, longest.name);
 }
 
@@ -137,8 +139,8 @@ TEST(FindPackets, AnythingElseIsNotAReply) {
     const std::string bytes = encodeFindReply(good);
     std::string noPort = bytes, badName = bytes, shortName = bytes, otherVersion = bytes, query = bytes;
     noPort[8] = noPort[9] = 0;
-    badName[12] = '\n';
-    shortName[10] = 5;
+    badName[16] = '\n';
+    shortName[14] = 5;
     otherVersion[3] = static_cast<char>(kNetProtocolVersion + 1);
     query[2] = 'Q';
     const std::vector<std::string> bad = {
@@ -194,10 +196,13 @@ TEST(FindRules, ASearchAsksAgainAndEndsSoonAfterTheFirstReplyOrAtTwoSeconds) {
     FindReply r;
     r.port = 24680;
     r.name = "a";
+    r.token = 77;
     r.nonce = 1000;  // answers the first query
     std::string bytes = encodeFindReply(r);
     searchTakeReply(&s, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0x0100000A, 300);
     searchTakeReply(&s, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0x0100000A, 301);  // again
+    searchTakeReply(&s, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0x0100007F, 301);  // elsewhere
+    r.token = 78;
     r.nonce = 1002;  // a query never sent: another search's
     bytes = encodeFindReply(r);
     searchTakeReply(&s, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0x0200000A, 302);

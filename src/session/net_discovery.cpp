@@ -12,18 +12,27 @@ namespace {
 constexpr char kQueryMagic[] = "VXQ";
 constexpr char kReplyMagic[] = "VXR";
 constexpr size_t kHeader = 3 + 1 + 4;  // magic, version, nonce
+constexpr size_t kReplyFixed = kHeader + 2 + 4 + 1;  // and port, token, name length
+
+void putU32(uint32_t v, std::string* out) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint32_t readU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
 
 void putHeader(const char* magic, uint32_t nonce, std::string* out) {
     out->append(magic, 3);
     out->push_back(static_cast<char>(kNetProtocolVersion));
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((nonce >> (8 * i)) & 0xFF));
+    putU32(nonce, out);
 }
 
 bool readHeader(const char* magic, const uint8_t* data, size_t size, uint32_t* nonce) {
     if (size < kHeader || data[0] != magic[0] || data[1] != magic[1] || data[2] != magic[2]) return false;
     if (data[3] != kNetProtocolVersion) return false;
-    *nonce = static_cast<uint32_t>(data[4]) | static_cast<uint32_t>(data[5]) << 8 |
-             static_cast<uint32_t>(data[6]) << 16 | static_cast<uint32_t>(data[7]) << 24;
+    *nonce = readU32(data + 4);
     return true;
 }
 
@@ -48,6 +57,7 @@ std::string encodeFindReply(const FindReply& reply) {
     putHeader(kReplyMagic, reply.nonce, &out);
     out.push_back(static_cast<char>(reply.port & 0xFF));
     out.push_back(static_cast<char>(reply.port >> 8));
+    putU32(reply.token, &out);
     const std::string name = reply.name.substr(0, kHostNameMax);
     out.push_back(static_cast<char>(name.size()));
     out.append(name);
@@ -63,17 +73,18 @@ bool decodeFindReply(const uint8_t* data, size_t size, FindReply* reply, std::st
         *error = "not a reply of this version";
         return false;
     }
-    if (size < kHeader + 3) {
+    if (size < kReplyFixed) {
         *error = "a truncated reply";
         return false;
     }
     reply->port = static_cast<uint16_t>(data[kHeader] | data[kHeader + 1] << 8);
-    const size_t length = data[kHeader + 2];
-    if (size != kHeader + 3 + length) {
+    reply->token = readU32(data + kHeader + 2);
+    const size_t length = data[kReplyFixed - 1];
+    if (size != kReplyFixed + length) {
         *error = "a reply whose name does not fill it";
         return false;
     }
-    reply->name.assign(reinterpret_cast<const char*>(data + kHeader + 3), length);
+    reply->name.assign(reinterpret_cast<const char*>(data + kReplyFixed), length);
     if (!validHostName(reply->name)) {
         *error = "a reply with a name that is not one";
         return false;
@@ -140,11 +151,13 @@ void searchTakeReply(Search* search, const uint8_t* data, size_t size, uint32_t 
     if (!decodeFindReply(data, size, &reply, &error)) return;
     const uint32_t query = reply.nonce - search->nonce;
     if (query >= static_cast<uint32_t>(search->queriesSent)) return;
+    // The same host heard again, or at another of its addresses.
     for (const FoundHost& h : search->found)
-        if (h.address == address && h.port == reply.port) return;
+        if ((h.address == address && h.port == reply.port) || h.token == reply.token) return;
     if (search->found.size() >= 16) return;  // a screenful
     FoundHost host;
     host.name = reply.name;
+    host.token = reply.token;
     host.address = address;
     host.port = reply.port;
     host.roundTripMs = nowMs - search->sentMs[query];

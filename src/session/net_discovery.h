@@ -5,8 +5,9 @@
 //
 // A query is "VXQ", the protocol version, a 32-bit nonce and zeros up to
 // kFindQuerySize bytes. A reply is "VXR", the version, the nonce echoed,
-// the host's game port and its name (at most kHostNameMax printable
-// characters); it is never larger than the query it answers, and a host
+// the host's game port, a token the host drew at random (a host heard at
+// two addresses, loopback and its network's, is one host) and its name (at
+// most kHostNameMax printable characters); it is never larger than the query it answers, and a host
 // replies to one address at most once every kReplyGapMs and to everyone at
 // most kRepliesPerSecond times a second, so the search cannot be turned on
 // a third party to flood it.
@@ -40,6 +41,7 @@ constexpr int kRepliesPerSecond = 20;
 struct FindReply {
     uint32_t nonce = 0;
     uint16_t port = 0;
+    uint32_t token = 0;
     std::string name;
 };
 
@@ -76,6 +78,7 @@ bool replyAllowed(ReplyLimiter* limiter, uint32_t address, uint16_t port, double
 // query to its reply.
 struct FoundHost {
     std::string name;
+    uint32_t token = 0;
     uint32_t address = 0;  // network byte order
     uint16_t port = 0;
     double roundTripMs = 0;

@@ -38,6 +38,7 @@ int openUdp(uint32_t address, uint16_t port, bool shared, std::string* why) {
 
 bool openResponder(FindResponder* r, uint32_t address, uint16_t port, std::string* why) {
     r->limiter = ReplyLimiter{};
+    r->token = std::random_device{}();
     r->fd = openUdp(address, port, true, why);
     return r->fd >= 0;
 }
@@ -55,6 +56,7 @@ void answerQueries(FindResponder* r, double nowMs, bool waiting) {
         if (!replyAllowed(&r->limiter, from.sin_addr.s_addr, from.sin_port, nowMs)) continue;
         reply.port = r->gamePort;
         reply.name = r->name;
+        reply.token = r->token;
         const std::string bytes = encodeFindReply(reply);
         sendto(r->fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
     }

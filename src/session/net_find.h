@@ -17,6 +17,7 @@ struct FindResponder {
     int fd = -1;
     std::string name;
     uint16_t gamePort = 0;
+    uint32_t token = 0;  // drawn when it opens
     ReplyLimiter limiter;
 };
 // Opens the responder on address:port (INADDR_ANY and kFindPort in the game).
