@@ -114,7 +114,11 @@ private:
             asked_.push_back(action);
         }
         switch (kind_) {
-        case Router::Garbage: sendAll(std::string("\x00\xff\r\n\r\n<<<>>>&&&\x01 not HTTP", 30)); return;
+        case Router::Garbage: {
+            static const char junk[] = "\x00\xff\r\n\r\n<<<>>>&&&\x01 not HTTP";
+            sendAll(std::string(junk, sizeof junk - 1));
+            return;
+        }
         case Router::Huge: {
             sendAll("HTTP/1.1 200 OK\r\nContent-Length: 33554432\r\n\r\n");
             const std::string chunk(65536, '<');
