@@ -421,6 +421,7 @@ int SDL_main(int argc, char** argv) {
     Options options;
     const int answered = answerCommandLine(argc, argv, &options);
     if (answered >= 0) return answered;
+    if (options.find) return netFind();
     const bool computerMatch = options.headless && options.playPath.empty();
     if (computerMatch) {
         // Before SDL starts: no window and no sound device; a pinned clock

@@ -187,7 +187,7 @@ match() {
     cp "$WORK/host.keys.ini" "$dir/host/keys.ini"
     # The direct match is the host's second: its recording has a number.
     [ "$name" = direct ] && script="$WORK/host-rejoin.script" recording=host-2.vxr
-    VEXHOLLOW_INPUT_SCRIPT="$script" start "$dir/host" --host 0 --record host.vxr
+    VEXHOLLOW_INPUT_SCRIPT="$script" start "$dir/host" --host 0 --no-upnp --record host.vxr
     local hp target
     hp=$(port "$dir/host") || { fail "$name: the host never listened: $(cat "$dir/host/err")"; return; }
     target=127.0.0.1:$hp
@@ -203,7 +203,7 @@ match() {
         start "$dir/join" --join "$target" --record join.vxr
     if [ "$name" = direct ]; then
         # A second host on the same port cannot listen; a third player is not let in.
-        (cd "$WORK" && timeout 20 "$GAME" -w --mute --host "$hp" >/dev/null 2>"$dir/second-host.err")
+        (cd "$WORK" && timeout 20 "$GAME" -w --mute --host "$hp" --no-upnp >/dev/null 2>"$dir/second-host.err")
         status=$?
         [ "$status" = 1 ] && grep -q "cannot listen on UDP port $hp" "$dir/second-host.err" ||
             fail "a second host on port $hp: status $status: $(cat "$dir/second-host.err")"
@@ -266,7 +266,7 @@ killed() {
 146 up return
 EOF
     echo "120 crash" >"$WORK/join-dies.script"
-    VEXHOLLOW_INPUT_SCRIPT="$WORK/host-alone.script" start "$dir/host" --host 0
+    VEXHOLLOW_INPUT_SCRIPT="$WORK/host-alone.script" start "$dir/host" --host 0 --no-upnp
     local hp
     hp=$(port "$dir/host") || { fail "killed: the host never listened"; return; }
     VEXHOLLOW_INPUT_SCRIPT="$WORK/join-dies.script" start "$dir/join" --join "127.0.0.1:$hp"
@@ -285,7 +285,7 @@ desync() {
     printf '10 down return\n11 up return\n100 down down\n101 up down\n102 down down\n103 up down\n105 down return\n' \
         >"$WORK/host-desync.script"
     printf '100 down down\n101 up down\n102 down down\n103 up down\n105 down return\n' >"$WORK/join-desync.script"
-    VEXHOLLOW_NET_DESYNC_AT=45 VEXHOLLOW_INPUT_SCRIPT="$WORK/host-desync.script" start "$dir/host" --host 0
+    VEXHOLLOW_NET_DESYNC_AT=45 VEXHOLLOW_INPUT_SCRIPT="$WORK/host-desync.script" start "$dir/host" --host 0 --no-upnp
     local hp
     hp=$(port "$dir/host") || { fail "desync: the host never listened"; return; }
     VEXHOLLOW_INPUT_SCRIPT="$WORK/join-desync.script" start "$dir/join" --join "127.0.0.1:$hp" --record join.vxr
@@ -314,7 +314,7 @@ status=$?
 # match saying so, the joiner hears that the host left; both go on alone.
 garbage() {
     local dir="$WORK/garbage"
-    VEXHOLLOW_INPUT_SCRIPT="$WORK/host-desync.script" start "$dir/host" --host 0
+    VEXHOLLOW_INPUT_SCRIPT="$WORK/host-desync.script" start "$dir/host" --host 0 --no-upnp
     local hp
     hp=$(port "$dir/host") || { fail "garbage: the host never listened"; return; }
     VEXHOLLOW_NET_GARBAGE_AT=40 VEXHOLLOW_INPUT_SCRIPT="$WORK/join-desync.script" start "$dir/join" --join "127.0.0.1:$hp"
@@ -334,7 +334,7 @@ garbage() {
 alone() {
     local dir="$WORK/alone" pid st hp
     mkdir -p "$dir/join"
-    (cd "$dir" && exec "$GAME" -w --mute --host 0 >out 2>err) &
+    (cd "$dir" && exec "$GAME" -w --mute --host 0 --no-upnp >out 2>err) &
     pid=$!
     PIDS+=("$pid")
     hp=$(port "$dir") || { fail "alone: the host never listened"; return; }

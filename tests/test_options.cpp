@@ -53,7 +53,19 @@ TEST(Options, VerdictsOfGoodAndBadCommandLines) {
         {{"--host", "--host"}, OptionsVerdict::BadCommandLine},
         {{"--join", "example.org"}, OptionsVerdict::Run},
         {{"--join=[::1]:7000", "--record", "a.vxr"}, OptionsVerdict::Run},
-        {{"--join"}, OptionsVerdict::BadCommandLine},
+        {{"--join"}, OptionsVerdict::Run},  // searches the local network
+        {{"--join="}, OptionsVerdict::BadCommandLine},
+        {{"--find"}, OptionsVerdict::Run},
+        {{"--find", "--join"}, OptionsVerdict::BadCommandLine},
+        {{"--host", "--name", "Den PC", "--no-upnp"}, OptionsVerdict::Run},
+        {{"--host", "--name", "123456789012345678901234"}, OptionsVerdict::Run},
+        {{"--host", "--name", "1234567890123456789012345"}, OptionsVerdict::BadCommandLine},  // 25
+        {{"--host", "--name", "tab\there"}, OptionsVerdict::BadCommandLine},
+        {{"--host", "--name", "caf\xc3\xa9"}, OptionsVerdict::BadCommandLine},
+        {{"--host", "--name", ""}, OptionsVerdict::BadCommandLine},
+        {{"--host", "--name"}, OptionsVerdict::BadCommandLine},
+        {{"--join", "--name", "x"}, OptionsVerdict::BadCommandLine},
+        {{"--join", "--no-upnp"}, OptionsVerdict::BadCommandLine},
         {{"--join", "host:port"}, OptionsVerdict::BadCommandLine},
         {{"--join", "a", "--join", "b"}, OptionsVerdict::BadCommandLine},
         {{"--host", "--join", "a"}, OptionsVerdict::BadCommandLine},
@@ -100,12 +112,17 @@ TEST(Options, ValuesReachTheRecord) {
     EXPECT_FALSE(options.host);
     EXPECT_EQ(options.joinHost, "2001:db8::5");
     EXPECT_EQ(options.port, 4000);
+    // An option after --join is not taken for an address: the game searches.
+    ASSERT_EQ(parse({"--join", "-w"}, &options, &error), OptionsVerdict::Run);
+    EXPECT_TRUE(options.join);
+    EXPECT_EQ(options.joinHost, "");
+    EXPECT_EQ(options.screen, ScreenMode::Windowed);
 }
 
 TEST(Options, UsageNamesEveryOptionAndTheKeyFile) {
     const std::string usage = usageText("vexhollow");
     for (const char* word : {"--windowed", "--fullscreen", "--mute", "--record", "--play",
-                             "--headless", "--host", "--join", "--desktop", "--help", "--version", "keys.ini",
+                             "--headless", "--host", "--join", "--find", "--name", "--no-upnp", "24694", "--desktop", "--help", "--version", "keys.ini",
                              ".config/vexhollow", "F11", "Gamepads"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(versionText().rfind("Vexhollow ", 0), 0u);

@@ -119,6 +119,7 @@ TEST(NetSession, EscapeOnTheConnectingScreenGivesUp) {
     App* app = testApp();
     const int mode = app->mode;
     Options joining;
+    joining.join = true;
     joining.joinHost = "127.0.0.1";
     joining.port = nobody.port();
     ASSERT_TRUE(netStart(joining));
@@ -136,6 +137,7 @@ TEST(NetSession, AHostBetweenMatchesSaysItWaitsOnlyWhereItTakesAPlayer) {
     const int mode = app->mode;
     Options hosting;
     hosting.host = true;
+    hosting.noUpnp = true;  // nothing leaves this machine
     hosting.port = 0;
     ASSERT_TRUE(netStart(hosting));
     app->mode = kModeMainMenu;
@@ -158,6 +160,7 @@ TEST(NetSession, AHostInAGameOfItsOwnTurnsAJoinerAwaySayingWhy) {
     const int mode = app->mode;
     Options hosting;
     hosting.host = true;
+    hosting.noUpnp = true;  // nothing leaves this machine
     hosting.port = 0;
     ASSERT_TRUE(netStart(hosting));
     const std::vector<std::string> atMenu = netMenuNotices(app);

@@ -363,9 +363,11 @@ int play(bool host, int port, int seconds, int figuresFd) {
     options.screen = ScreenMode::Windowed;
     options.mute = true;
     options.host = host;
+    options.noUpnp = true;  // nothing leaves this machine
     options.port = static_cast<uint16_t>(port);
     if (!host) {
         usleep(300 * 1000);  // the host listens first
+        options.join = true;
         options.joinHost = "127.0.0.1";
     }
     if (!netStart(options)) return 1;

@@ -27,7 +27,7 @@ done
 trap 'kill "${pids[@]}" 2>/dev/null' EXIT
 sleep 1
 export SDL_AUDIODRIVER=dummy VEXHOLLOW_INPUT_SCRIPT=script VEXHOLLOW_SAVE_FRAMES="$FRAMES" VEXHOLLOW_SAVE_DIR=.
-(cd "$WORK/host" && DISPLAY=:91 timeout 40 "$GAME" --host 0 --mute >out 2>err) &
+(cd "$WORK/host" && DISPLAY=:91 timeout 40 "$GAME" --host 0 --no-upnp --mute >out 2>err) &
 games=($!)
 for _ in $(seq 100); do grep -q "UDP port" "$WORK/host/out" 2>/dev/null && break; sleep 0.1; done
 hp=$(grep -o "UDP port [0-9]*" "$WORK/host/out" | head -n 1 | grep -o "[0-9]*$")

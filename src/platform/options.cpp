@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "session/net_discovery.h"
 #include "session/net_protocol.h"
 
 #ifndef VX_VERSION
@@ -156,17 +157,45 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
                 options->port = port;
                 ++i;
             }
-        } else if (takeFileOption("--join", argc, argv, &i, &options->joinHost, error)) {
+        } else if (isOneOf(arg, nullptr, "--join") || strncmp(arg, "--join=", 7) == 0) {
+            if (options->join) {
+                *error = "--join given twice";
+                return OptionsVerdict::BadCommandLine;
+            }
+            options->join = true;
+            // Without an address (nothing follows, or another option does)
+            // the game searches the local network for a host.
+            std::string target;
+            if (arg[6] == '=') target = arg + 7;
+            else if (i + 1 < argc && argv[i + 1][0] != '-') target = argv[++i];
+            if (arg[6] == '=' && target.empty()) {
+                *error = "--join= needs HOST or HOST:PORT";
+                return OptionsVerdict::BadCommandLine;
+            }
+            if (!target.empty()) {
+                std::string host;
+                if (!parseJoinTarget(target, &host, &options->port, error)) {
+                    *error = "--join " + *error;
+                    return OptionsVerdict::BadCommandLine;
+                }
+                options->joinHost = host;
+            }
+        } else if (isOneOf(arg, nullptr, "--find")) {
+            options->find = true;
+        } else if (isOneOf(arg, nullptr, "--no-upnp")) {
+            options->noUpnp = true;
+        } else if (takeFileOption("--name", argc, argv, &i, &options->hostName, error)) {
             if (!error->empty()) {
-                if (error->find("file name") != std::string::npos) *error = "--join needs HOST or HOST:PORT";
+                const size_t at = error->find(" needs a file name");
+                if (at != std::string::npos) error->replace(at, std::string::npos, " needs a name");
                 return OptionsVerdict::BadCommandLine;
             }
-            std::string host;
-            if (!parseJoinTarget(options->joinHost, &host, &options->port, error)) {
-                *error = "--join " + *error;
+            if (!validHostName(options->hostName)) {
+                *error = "--name takes 1 to " + std::to_string(kHostNameMax) +
+                         " printable characters (letters, digits, spaces, punctuation), not '" + options->hostName +
+                         "'";
                 return OptionsVerdict::BadCommandLine;
             }
-            options->joinHost = host;
         } else if (takeFileOption("--computer", argc, argv, &i, &words.computer, error) ||
                    takeFileOption("--role", argc, argv, &i, &words.role, error) ||
                    takeFileOption("--skill", argc, argv, &i, &words.skill, error) ||
@@ -191,7 +220,7 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
     if (help) return OptionsVerdict::PrintHelp;
     if (version) return OptionsVerdict::PrintVersion;
     if (!applyComputerWords(words, options, error)) return OptionsVerdict::BadCommandLine;
-    if (computerAnywhere(*options) && (options->host || !options->joinHost.empty())) {
+    if (computerAnywhere(*options) && (options->host || options->join)) {
         *error = "--computer cannot be used in network play";
         return OptionsVerdict::BadCommandLine;
     }
@@ -207,7 +236,7 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
         *error = "--frames only goes with --computer and --headless";
         return OptionsVerdict::BadCommandLine;
     }
-    if (options->seedGiven && (!options->playPath.empty() || options->host || !options->joinHost.empty())) {
+    if (options->seedGiven && (!options->playPath.empty() || options->host || options->join)) {
         *error = "--seed cannot be used with --play or in network play";
         return OptionsVerdict::BadCommandLine;
     }
@@ -219,12 +248,25 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
         *error = "--record and --play cannot be used together";
         return OptionsVerdict::BadCommandLine;
     }
-    if (options->host && !options->joinHost.empty()) {
+    if (options->host && options->join) {
         *error = "--host and --join cannot be used together";
         return OptionsVerdict::BadCommandLine;
     }
-    if ((options->host || !options->joinHost.empty()) && !options->playPath.empty()) {
+    if ((options->host || options->join) && !options->playPath.empty()) {
         *error = "--play cannot be used in network play";
+        return OptionsVerdict::BadCommandLine;
+    }
+    if (options->find && (options->host || options->join || !options->playPath.empty() || options->headless ||
+                          computerAnywhere(*options))) {
+        *error = "--find goes alone: it searches, prints the hosts found and exits";
+        return OptionsVerdict::BadCommandLine;
+    }
+    if (!options->hostName.empty() && !options->host) {
+        *error = "--name goes with --host";
+        return OptionsVerdict::BadCommandLine;
+    }
+    if (options->noUpnp && !options->host) {
+        *error = "--no-upnp goes with --host";
         return OptionsVerdict::BadCommandLine;
     }
     return OptionsVerdict::Run;
@@ -264,9 +306,21 @@ std::string usageText(const char* programName) {
         "  frames F digest D winner 0|1|2 idol alive|destroyed kills K1 K2 downs N1 N2\n"
         "      --host [PORT]  host network matches, one after another, and play\n"
         "                     player 1; waits for the other player on UDP port PORT\n"
-        "                     (default 24680)\n"
+        "                     (default 24680), answers searches on UDP port ";
+    text += std::to_string(kFindPort);
+    text +=
+        "\n"
+        "                     while at its main menu, and asks the home router to\n"
+        "                     forward PORT (UPnP) for a friend on the internet\n"
+        "      --name TEXT    with --host: the name a search shows (up to 24\n"
+        "                     printable characters; default: this computer's name)\n"
+        "      --no-upnp      with --host: leave the router alone\n"
+        "      --join         search the local network for a waiting host (at most\n"
+        "                     2 s) and join it, or choose among those found\n"
         "      --join HOST[:PORT]  join the match hosted on HOST and play player 2\n"
         "                     (an IPv6 address in brackets: [ADDRESS]:PORT)\n"
+        "      --find         print the hosts waiting on the local network, one a\n"
+        "                     line; exit 1 when none answers within 2 s\n"
         "  -h, --help         show this help and exit\n"
         "      --version      show the version and exit\n"
         "\n"

@@ -20,7 +20,11 @@ struct Options {
     bool headless = false;      // with playPath: no window, no sound, as fast as possible
     bool synctest = false;      // with playPath and headless: check determinism every frame
     bool host = false;          // network play: wait for a player to join, play player 1
-    std::string joinHost;       // network play: join this host as player 2 (empty: not joining)
+    bool join = false;          // network play: join a host as player 2...
+    std::string joinHost;       // ...this one (empty: search the local network for one)
+    bool find = false;          // --find: search the local network, print the hosts found, exit
+    std::string hostName;       // --name: what a search shows of this host (empty: the computer's name)
+    bool noUpnp = false;        // --no-upnp: the host leaves the router alone
     uint16_t port = 0;          // the port to listen on or to join (0 with --host: any free one)
     ComputerSeat computer[2];   // --computer, --role, --skill: the seats the computer holds (player 1's first)
     bool seedGiven = false;     // --seed N: the match's random seed

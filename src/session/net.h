@@ -60,6 +60,12 @@ void netApplyBindings();
 // begins. If this player gives up instead (Escape, closing the window) or
 // joining fails, app->mode becomes kModeQuit (see netExitStatus).
 void netAfterStartUp(App* app);
+// When joining failed: the lines the joiner's screen showed, the reason
+// first, then what to check.
+std::vector<std::string> netJoinFailureLines();
+// --find: searches the local network (at most 2 s), prints each host found
+// on a line of its own and returns 0, or says none answered and returns 1.
+int netFind();
 // 1 when joining failed after the window opened (no host answers, turned
 // away), which ends the game as a failed start does; otherwise 0.
 int netExitStatus();

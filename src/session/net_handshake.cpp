@@ -17,6 +17,7 @@
 #include "session/net.h"
 #include "session/net_protocol.h"
 #include "session/net_session.h"
+#include "session/net_upnp.h"
 #include "session/replay.h"
 #include "vexhollow.h"
 
@@ -34,6 +35,13 @@ bool fatal(const std::string& why) {
     closeTransport(false);
     side.exitStatus = 1;
     return false;
+}
+
+// Joining failed: the reason on standard error as before, and on the
+// joiner's screen with what to check (netAfterStartUp shows it).
+bool joinFailed(JoinTrouble trouble, const std::string& why) {
+    side.joinFailure = joinTroubleLines(trouble, why, side.joinAddress.port);
+    return fatal(why);
 }
 
 // Where match number n (from 1) is recorded: the file --record named for the
@@ -90,6 +98,18 @@ bool hostListen(const Options& options) {
     side.host->maximumPacketSize = kNetMaxPacket;
     enet_socket_get_address(side.host->socket, &address);
     side.port = address.port;
+    // Searches are answered where the port is free; hosting goes on without.
+    std::string why;
+    side.responder.name = options.hostName.empty() ? defaultHostName() : options.hostName;
+    side.responder.gamePort = side.port;
+    if (!openResponder(&side.responder, findAddress, findPort ? findPort : kFindPort, &why))
+        fprintf(stderr, "vexhollow: a search of the local network will not find this host: %s\n", why.c_str());
+    // A friend on the internet needs the router to forward the port: asked
+    // on a thread of its own, so the game goes on meanwhile.
+    if (!options.noUpnp) {
+        side.askedRouter = true;
+        upnpStart(side.port);
+    }
     return true;
 }
 
@@ -176,6 +196,8 @@ bool acceptPlayer(App* app) {
     printf("vexhollow: hosting on UDP port %u; waiting for the other player to join\n", side.port);
     fflush(stdout);
     while (screen.turn()) {
+        answerFinders(app);
+        reportRouter();
         ENetEvent e;
         const int r = enet_host_service(side.host, &e, 20);
         if (r < 0) {
@@ -195,13 +217,95 @@ bool acceptPlayer(App* app) {
 // The joiner's side before the window opens: where the host is, and a socket.
 bool prepareJoin(const Options& options) {
     std::string why;
-    if (!resolveIPv4(options.joinHost, &side.joinAddress, &why)) return fatal(why);
-    side.joinAddress.port = options.port;
-    const bool v6 = options.joinHost.find(':') != std::string::npos;
-    side.joinName = (v6 ? "[" + options.joinHost + "]" : options.joinHost) + ":" + std::to_string(options.port);
+    side.searching = options.joinHost.empty();
+    if (!side.searching) {
+        if (!resolveIPv4(options.joinHost, &side.joinAddress, &why)) return fatal(why);
+        side.joinAddress.port = options.port;
+        const bool v6 = options.joinHost.find(':') != std::string::npos;
+        side.joinName = (v6 ? "[" + options.joinHost + "]" : options.joinHost) + ":" + std::to_string(options.port);
+    }
     side.host = enet_host_create(nullptr, 1, kChannels, 0, 0);
     if (!side.host) return fatal("cannot open a UDP socket for network play");
     side.host->maximumPacketSize = kNetMaxPacket;
+    return true;
+}
+
+double searchClockMs(Clock::time_point start) { return msSince(start); }
+
+// Searches the local network with the window open ("searching..."); the
+// hosts found, or none when this player gave up (*gaveUp).
+std::vector<FoundHost> searchWithScreen(App* app, bool* gaveUp) {
+    WaitScreen screen;
+    screen.app = app;
+    screen.draw = drawSearching;
+    screen.turn();
+    printf("vexhollow: searching the local network for a host (at most %.0f s)\n", kSearchMs / 1000);
+    fflush(stdout);
+    Searcher searcher;
+    std::string why;
+    *gaveUp = false;
+    if (!openSearcher(&searcher, searchTargets.empty() ? localNetworkTargets(kFindPort) : searchTargets, &why)) {
+        fprintf(stderr, "vexhollow: %s\n", why.c_str());
+        return {};
+    }
+    const auto start = Clock::now();
+    while (searchTurn(&searcher, searchClockMs(start))) {
+        if (!screen.turn()) {
+            *gaveUp = true;
+            break;
+        }
+        searcherWait(searcher, 10);
+    }
+    closeSearcher(&searcher);
+    return searcher.search.found;
+}
+
+// Lets the player choose among the hosts found with the menu's keys; -1
+// when they gave up.
+int chooseHost(App* app, const std::vector<FoundHost>& hosts) {
+    int selected = 0;
+    auto lastDrawn = Clock::now() - std::chrono::seconds(1);
+    for (;;) {
+        SDL_Event event;
+        bool changed = false;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) return -1;
+            if (event.type != SDL_KEYDOWN) continue;
+            if (isScreenToggleKey(event.key.keysym.sym)) {
+                toggleScreenMode(app);
+                changed = true;
+                continue;
+            }
+            bool chosen = false, gaveUp = false;
+            selected = moveHostChoice(selected, static_cast<int>(hosts.size()), event.key.keysym.sym, &chosen, &gaveUp);
+            if (gaveUp) return -1;
+            if (chosen) return selected;
+            changed = true;
+        }
+        if (changed || msSince(lastDrawn) > 250) {
+            drawHostChoice(app, hosts, selected);
+            lastDrawn = Clock::now();
+        }
+        SDL_Delay(10);
+    }
+}
+
+// The joiner without an address: finds the host to join, the only one
+// found or the one the player chooses. False when there is none or the
+// player gave up.
+bool findHostToJoin(App* app) {
+    bool gaveUp = false;
+    const std::vector<FoundHost> hosts = searchWithScreen(app, &gaveUp);
+    if (gaveUp) return false;
+    if (hosts.empty())
+        return joinFailed(JoinTrouble::NoHostFound, "no Vexhollow host answered on the local network (searched 2 seconds)");
+    for (const FoundHost& h : hosts) printf("vexhollow: found %s\n", describeFoundHost(h).c_str());
+    fflush(stdout);
+    int chosen = 0;
+    if (hosts.size() > 1 && (chosen = chooseHost(app, hosts)) < 0) return false;
+    side.joinAddress.host = hosts[chosen].address;
+    side.joinAddress.port = hosts[chosen].port;
+    side.joinName = ipv4Text(hosts[chosen].address) + ":" + std::to_string(hosts[chosen].port);
     return true;
 }
 
@@ -209,6 +313,7 @@ bool prepareJoin(const Options& options) {
 // match it offers. False when there is no match: this player gave up
 // (Escape, closing the window) or joining failed (side.exitStatus 1).
 bool joinMatch(App* app) {
+    if (side.searching && !findHostToJoin(app)) return false;
     WaitScreen screen;
     screen.app = app;
     screen.draw = drawConnecting;
@@ -222,10 +327,11 @@ bool joinMatch(App* app) {
     while (!connected) {
         if (!screen.turn()) return false;
         if (msSince(start) >= kSilenceMs)
-            return fatal("no Vexhollow host answers on " + side.joinName + " (waited 5 seconds)");
+            return joinFailed(JoinTrouble::NoAnswer,
+                              "no Vexhollow host answers on " + side.joinName + " (waited 5 seconds)");
         ENetEvent e;
         const int r = enet_host_service(side.host, &e, 20);
-        if (r < 0) return fatal("the network failed while joining " + side.joinName);
+        if (r < 0) return joinFailed(JoinTrouble::Network, "the network failed while joining " + side.joinName);
         if (r > 0 && e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
         if (r > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
@@ -243,7 +349,7 @@ bool joinMatch(App* app) {
         std::string why;
         if (!receiveOne(&p, &why, &screen)) {
             if (screen.gaveUp) return false;
-            return fatal("the host was lost while joining: " + why);
+            return joinFailed(JoinTrouble::Lost, "the host was lost while joining: " + why);
         }
         if (p.type == NetType::Ping) {
             NetPacket pong;
@@ -255,10 +361,12 @@ bool joinMatch(App* app) {
             // The host may start sending before its welcome (sent again
             // after a loss) is in; it repeats those inputs until confirmed.
         } else if (p.type == NetType::Bye) {
-            return fatal("the host turned us away: " + (p.text.empty() ? std::string("no reason given") : p.text));
+            return joinFailed(refusalTrouble(p.text),
+                              "the host turned us away: " + (p.text.empty() ? std::string("no reason given") : p.text));
         } else if (p.type == NetType::Welcome && !welcomed) {
             if (p.gameVersion != VX_VERSION)
-                return fatal("the host runs Vexhollow " + p.gameVersion + ", this is " + VX_VERSION);
+                return joinFailed(JoinTrouble::Version,
+                                  "the host runs Vexhollow " + p.gameVersion + ", this is " + VX_VERSION);
             m.seed = p.seed;
             m.delay = p.delay;
             m.clockStart = p.clockStart;
@@ -268,7 +376,7 @@ bool joinMatch(App* app) {
             for (int i = 0; i < kKeyCount; ++i) m.sessionKeys[i] = p.keys[i];
             m.haveSessionKeys = true;
         } else {
-            return fatal("the host sent something unexpected while we were joining");
+            return joinFailed(JoinTrouble::Lost, "the host sent something unexpected while we were joining");
         }
     }
     printf("vexhollow: joined; input delay %d frame%s\n", m.delay, m.delay == 1 ? "" : "s");
@@ -276,7 +384,90 @@ bool joinMatch(App* app) {
     return true;
 }
 
+// Shows why joining failed until the player presses a key or closes the
+// window, or failureHoldMs pass (the game then ends, with status 1).
+void showJoinFailure(App* app) {
+    const auto start = Clock::now();
+    int shown = -1;
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN) return;
+        const int left = static_cast<int>((failureHoldMs - msSince(start) + 999) / 1000);
+        if (left != shown) {
+            drawJoinFailure(app, left);
+            shown = left;
+        }
+        if (msSince(start) >= failureHoldMs) return;
+        SDL_Delay(20);
+    }
+}
+
 }  // namespace
+
+int failureHoldMs = 10000;
+std::vector<sockaddr_in> searchTargets;
+uint32_t findAddress = 0;  // INADDR_ANY
+uint16_t findPort = 0;
+
+JoinTrouble refusalTrouble(const std::string& text) {
+    if (text == kBusy) return JoinTrouble::Busy;
+    if (text == kInOwnGame) return JoinTrouble::HostInOwnGame;
+    if (text.rfind("the host runs Vexhollow ", 0) == 0) return JoinTrouble::Version;
+    return JoinTrouble::Lost;
+}
+
+std::vector<std::string> joinTroubleLines(JoinTrouble trouble, const std::string& why, uint16_t port) {
+    const std::string p = std::to_string(port ? port : kNetDefaultPort);
+    switch (trouble) {
+    case JoinTrouble::NoAnswer:
+        return {why, "check that the address and port are the ones the host's screen shows,",
+                "that the host's game is running and waiting for a player,",
+                "and that no firewall on the host's side blocks UDP port " + p + "."};
+    case JoinTrouble::NoHostFound:
+        return {why, "check that the host started vexhollow --host and waits at its main menu,",
+                "that both computers are on the same local network, and that no firewall blocks",
+                "UDP ports " + std::to_string(kFindPort) + " and " + std::to_string(kNetDefaultPort) +
+                    "; or join by address: vexhollow --join ADDRESS[:PORT]."};
+    case JoinTrouble::Busy:
+        return {why, "the host is playing with someone else: join again once their match is over."};
+    case JoinTrouble::HostInOwnGame:
+        return {why, "ask the host to go back to the main menu, then join again."};
+    case JoinTrouble::Version:
+        return {why, "both players need the same version of Vexhollow: update the older one."};
+    case JoinTrouble::Lost:
+        return {why, "the connection broke while joining: check the network, then join again."};
+    case JoinTrouble::Network:
+        return {why, "this computer's network failed: check that it is connected, then join again."};
+    }
+    return {why};
+}
+
+void reportRouter() {
+    if (!side.askedRouter) return;
+    // Timed from the first turn with the window up (start-up is no frame).
+    if (!side.routerAnswered) {
+        if (side.turnsMeanwhile++ > 0) side.longestTurnMs = std::max(side.longestTurnMs, msSince(side.lastTurn));
+        side.lastTurn = Clock::now();
+    }
+    std::string line;
+    bool toStderr = false;
+    while (upnpTakeNews(&line, &toStderr)) {
+        if (!side.routerAnswered) {
+            side.routerAnswered = true;
+            printf("vexhollow: the router answered after %.0f ms; %d frames ran meanwhile, the longest %.0f ms\n",
+                   upnpAnsweredAfterMs(), side.turnsMeanwhile, side.longestTurnMs);
+        }
+        fprintf(toStderr ? stderr : stdout, "vexhollow: %s\n", line.c_str());
+    }
+    fflush(stdout);
+}
+
+void answerFinders(App* app) {
+    if (side.responder.fd < 0) return;
+    const bool waiting = !m.active && side.host && app && app->mode == kModeMainMenu;
+    answerQueries(&side.responder, msSince(Clock::time_point{}), waiting);
+}
 
 void lookForPlayer(App* app) {
     ENetEvent e;
@@ -292,7 +483,7 @@ void lookForPlayer(App* app) {
         // A match starts from the main menu, on both sides; a host in the
         // middle of a game of its own is not pulled out of it.
         if (app->mode != kModeMainMenu) {
-            turnAway(e.peer, "the host is playing a game of its own; join again once it is back at its main menu");
+            turnAway(e.peer, kInOwnGame);
             fprintf(stderr, "vexhollow: a player was turned away: this game is not at its main menu\n");
             continue;
         }
@@ -314,7 +505,7 @@ bool netStart(const Options& options) {
     side = Side{};
     m = Match{};
     notice.clear();
-    if (!options.host && options.joinHost.empty()) return true;
+    if (!options.host && !options.join) return true;
     if (enet_initialize() != 0) return fatal("cannot start the network library");
     atexit(enet_deinitialize);
     side.networked = true;
@@ -346,6 +537,7 @@ void netAfterStartUp(App* app) {
         return;
     }
     dropMatchRecording();
+    if (side.exitStatus != 0 && !side.joinFailure.empty()) showJoinFailure(app);
     if (side.exitStatus == 0) {
         // Nobody to play with: the game ends here, as from its menu.
         if (side.isHost)
@@ -356,4 +548,23 @@ void netAfterStartUp(App* app) {
     // A player met half-way hears that this one is gone.
     closeTransport(true);
     app->mode = kModeQuit;
+}
+
+int netFind() {
+    Searcher searcher;
+    std::string why;
+    if (!openSearcher(&searcher, searchTargets.empty() ? localNetworkTargets(kFindPort) : searchTargets, &why)) {
+        fprintf(stderr, "vexhollow: %s\n", why.c_str());
+        return 1;
+    }
+    const auto start = Clock::now();
+    while (searchTurn(&searcher, msSince(start))) searcherWait(searcher, 10);
+    closeSearcher(&searcher);
+    if (searcher.search.found.empty()) {
+        fprintf(stderr, "vexhollow: no Vexhollow host answered on the local network (searched %.0f s)\n",
+                msSince(start) / 1000);
+        return 1;
+    }
+    for (const FoundHost& h : searcher.search.found) printf("%s\n", describeFoundHost(h).c_str());
+    return 0;
 }

@@ -420,6 +420,10 @@ const Uint8* netKeyState(int* count) {
 
 bool netBeginFrame(App* app) {
     inputScriptFeed();
+    if (side.isHost) {
+        answerFinders(app);
+        reportRouter();
+    }
     if (!m.active && side.isHost && side.host) lookForPlayer(app);
     if (!m.active) return true;
     side.app = app;

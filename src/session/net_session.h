@@ -21,6 +21,7 @@
 #include "config.h"
 #include "platform/gamepad.h"
 #include "session/net.h"
+#include "session/net_find.h"
 #include "session/net_line.h"
 #include "session/net_peer.h"
 #include "session/net_protocol.h"
@@ -38,6 +39,7 @@ constexpr int kLingerMs = 3000;          // the longest a leaving side waits for
 // player who tries meanwhile hears why not.
 constexpr size_t kHostSlots = 2;
 constexpr const char* kBusy = "the host is in a match with another player";
+constexpr const char* kInOwnGame = "the host is playing a game of its own; join again once it is back at its main menu";
 // ENet channels: the match's order of business, and the inputs.
 constexpr enet_uint8 kReliableChannel = 0;
 constexpr enet_uint8 kInputChannel = 1;
@@ -94,7 +96,33 @@ struct Side {
     std::array<int, kMaxPads> localStartButtons{};
     App* app = nullptr;
     NetStats stats;
+    // Finding each other on the local network: the host answers searches
+    // while it waits at its menu; a joiner without an address searches.
+    FindResponder responder;
+    bool searching = false;
+    // Why joining failed, and what the player could check: the screen's lines.
+    std::vector<std::string> joinFailure;
+    // The host's request to the router (net_upnp), and the frames (or
+    // waiting screen turns) that ran while it was out, to show none waited.
+    bool askedRouter = false;
+    bool routerAnswered = false;
+    Clock::time_point lastTurn;
+    double longestTurnMs = 0;
+    int turnsMeanwhile = 0;
 };
+
+// Why a joiner could not get in, each with its own advice.
+enum class JoinTrouble { NoAnswer, NoHostFound, Busy, HostInOwnGame, Version, Lost, Network };
+// The lines the joiner's screen shows for a trouble: the reason, then what to check.
+std::vector<std::string> joinTroubleLines(JoinTrouble trouble, const std::string& why, uint16_t port);
+// The trouble a host's refusal names.
+JoinTrouble refusalTrouble(const std::string& text);
+// Test aids: how long the joiner's failure screen stays up at most (ms), and
+// where searches go and a host answers them (empty, 0: the local network and kFindPort).
+extern int failureHoldMs;
+extern std::vector<sockaddr_in> searchTargets;
+extern uint32_t findAddress;
+extern uint16_t findPort;
 
 // One match, from the handshake to its end; the next starts afresh.
 struct Match {
@@ -156,6 +184,11 @@ bool resolveIPv4(const std::string& name, ENetAddress* address, std::string* why
 // The host, between matches: takes a player who connects while the game is
 // at its main menu and begins the match; anyone else is turned away.
 void lookForPlayer(App* app);
+// The host answers searches while it waits for a player at its main menu
+// (and reads and drops them otherwise).
+void answerFinders(App* app);
+// The host passes on what the router said (net_upnp), once a frame.
+void reportRouter();
 
 // ---- net_match ----
 
@@ -170,5 +203,11 @@ void endMatch(const std::string& why, bool desync = false, bool silent = false, 
 void drawWaiting(App* app);
 void drawWaitingForJoiner(App* app);
 void drawConnecting(App* app);
+void drawSearching(App* app);
+void drawJoinFailure(App* app, int secondsLeft);
+void drawHostChoice(App* app, const std::vector<FoundHost>& hosts, int selected);
+// Moves the choice among n hosts for a key pressed; *chosen on the
+// menu's confirm keys, *gaveUp on Escape.
+int moveHostChoice(int selected, int n, int key, bool* chosen, bool* gaveUp);
 
 }  // namespace net

@@ -10,6 +10,7 @@
 
 #include "session/net_protocol.h"
 #include "session/net_session.h"
+#include "session/net_upnp.h"
 
 namespace net {
 
@@ -50,6 +51,9 @@ void dropPeer(bool politely) {
 
 void closeTransport(bool politely) {
     dropPeer(politely);
+    closeResponder(&side.responder);
+    // Hosting ends: the router's forwarding goes with it.
+    if (side.isHost) upnpStop(kUpnpStopMs);
     if (!side.host) return;
     side.stats.wireSent = side.host->totalSentData;
     side.stats.wireReceived = side.host->totalReceivedData;
