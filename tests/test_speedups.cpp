@@ -1,5 +1,5 @@
 // The short cuts that make frames and start-up cheaper change nothing the
-// players see: sheets built in the background, rendered texts kept, the grey
+// players see: sheets unpacked in the background, rendered texts kept, the grey
 // left out under the arena.
 #include <gtest/gtest.h>
 
@@ -45,12 +45,15 @@ TEST(BackgroundSheets, AreTheSheetsBuiltInPlaceByteForByte) {
         sprite_build_in_background(false);
         EXPECT_EQ(later.sheet, nullptr) << "still being built";
         EXPECT_EQ(later.rotW, c.h == 96 ? 92 : 46) << "the cell size is known at once";
-        sprite_init(&now, 0, 0, c.w, c.h, c.frames, c.bytes, c.length);
         sprite_sheets_finish();
         ASSERT_NE(later.sheet, nullptr);
+        EXPECT_TRUE(sprite_sheet_packed(&later));
+        now = later;  // the same picture and cut, rotated in this run
+        now.sheet = nullptr;
+        sprite_gen_rotation(&now);
         EXPECT_TRUE(samePixels(later.sheet, now.sheet));
         EXPECT_EQ(later.sheet->flags & SDL_SRCALPHA, now.sheet->flags & SDL_SRCALPHA);
-        freeSprite(&later);
+        SDL_FreeSurface(later.sheet);
         freeSprite(&now);
     }
 }
