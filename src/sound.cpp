@@ -1,5 +1,6 @@
 #include "sound.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -97,6 +98,7 @@ constexpr int kEffectCount = static_cast<int>(sizeof(kEffects) / sizeof(kEffects
 
 bool decodeInBackground = false;
 bool effectsPending = false;
+int lastEffectTicket = -1;
 Mix_Chunk* decoded[kEffectCount];
 
 // A sample that failed to decode stays null and plays nothing.
@@ -117,7 +119,7 @@ static void decodeEffectWork(void* data) {
 
 void soundEffectsFinish() {
     if (!effectsPending) return;
-    helperWorkFinish();
+    helperWorkFinish(lastEffectTicket);
     effectsPending = false;
     for (int i = 0; i < kEffectCount; ++i) *kEffects[i].slot = decoded[i];
 }
@@ -126,7 +128,8 @@ void loadSFX() {
     soundEffectsFinish();
     if (decodeInBackground) {
         effectsPending = true;
-        for (const Effect& e : kEffects) helperWorkAdd(decodeEffectWork, const_cast<Effect*>(&e));
+        for (const Effect& e : kEffects)
+            lastEffectTicket = std::max(lastEffectTicket, helperWorkAdd(decodeEffectWork, const_cast<Effect*>(&e)));
         return;
     }
     for (const Effect& e : kEffects) *e.slot = loadEffect(e);

@@ -1,5 +1,6 @@
 #include "sprite.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +214,7 @@ struct PieceWork {
 };
 
 bool buildInBackground = false;
+int lastPieceTicket = -1;  // the last piece of work queued for a sheet
 PendingSheet pendingSheets[kMaxPending];
 int pendingCount = 0;
 std::vector<PieceWork> pieceWork;  // reserved in full before any is queued
@@ -297,9 +299,10 @@ bool unpackLater(Sprite* sprite, PackedSheet packed, const unsigned char* bytes,
     SDL_LockSurface(sheet);
     for (const PackedPiece& piece : p.packed.pieces) {
         pieceWork.push_back(PieceWork{&p, &piece});
-        helperWorkAdd(unpackPieceWork, &pieceWork.back());
+        lastPieceTicket = std::max(lastPieceTicket, helperWorkAdd(unpackPieceWork, &pieceWork.back()));
     }
-    helperWorkAdd(decodeSourceWork, &p);
+    // The source last: the game draws with the sheet, only a sheet made again reads it.
+    lastPieceTicket = std::max(lastPieceTicket, helperWorkAdd(decodeSourceWork, &p));
     return true;
 }
 
@@ -337,7 +340,7 @@ void sprite_build_in_background(bool on) { buildInBackground = on; }
 
 void sprite_sheets_finish() {
     if (pendingCount == 0) return;
-    helperWorkFinish();
+    helperWorkFinish(lastPieceTicket);
     for (int i = 0; i < pendingCount; ++i) {
         PendingSheet& p = pendingSheets[i];
         p.sprite->source = p.source;

@@ -1,5 +1,6 @@
 #include "vexhollow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +143,7 @@ static void resetPlayer(Player* p, const char* name) {
 namespace {
 bool arenaInBackground = false;
 bool arenaPending = false;
+int arenaTicket = -1;
 SDL_Surface* decodedArena = nullptr;
 
 void decodeArenaWork(void*) { decodedArena = loadEmbeddedImage(map01_png, map01_png_len, "map01_png"); }
@@ -173,7 +175,7 @@ void arenaDecodeInBackground(bool on) { arenaInBackground = on; }
 
 void waitForArena(App* app) {
     if (!arenaPending) return;
-    helperWorkFinish();
+    helperWorkFinish(arenaTicket);
     arenaPending = false;
     putArenaInPlace(app, decodedArena);
     decodedArena = nullptr;
@@ -183,7 +185,7 @@ void loadMap(App* app) {
     if (!app->cleanArena && !arenaPending) {
         if (arenaInBackground) {
             arenaPending = true;
-            helperWorkAdd(decodeArenaWork, nullptr);
+            arenaTicket = std::max(arenaTicket, helperWorkAdd(decodeArenaWork, nullptr));
         } else {
             putArenaInPlace(app, loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
         }
@@ -416,6 +418,7 @@ double wallMs() {
 }  // namespace
 
 int SDL_main(int argc, char** argv) {
+    const double mainMs = wallMs();
     Options options;
     const int answered = answerCommandLine(argc, argv, &options);
     if (answered >= 0) return answered;
@@ -472,6 +475,7 @@ int SDL_main(int argc, char** argv) {
         const bool networked = netActive();
         if (syncTest) syncTestBeforeFrame(syncTest);
         const int frameStart = runFrame(&app);
+        fpsLogShown(&fps, mainMs, wallMs(), screenName(&app));
         if (syncTest) syncTestAfterFrame(syncTest);
         netEndFrame(&app);
         saveScreenIfAsked(app.screen, ++frames);

@@ -6,11 +6,13 @@
 
 namespace {
 
-constexpr int kMaxJobs = 512;
+// More than a run ever queues (about 120 pieces at start-up).
+constexpr int kMaxJobs = 2048;
 
 struct Piece {
     HelperJob job;
     void* data;
+    bool done;
 };
 
 // Never destroyed: the helper thread may still be waiting for work when the
@@ -19,9 +21,8 @@ struct Work {
     std::mutex lock;
     std::condition_variable changed;
     Piece queue[kMaxJobs];
-    int queued = 0;   // pieces in queue[0, queued)
-    int taken = 0;    // pieces handed out, to either thread
-    int running = 0;  // pieces the helper has in hand
+    int queued = 0;  // pieces in queue[0, queued)
+    int taken = 0;   // pieces before this one are handed out, to either thread
     std::thread* helper = nullptr;
 };
 
@@ -30,48 +31,51 @@ Work& work() {
     return *w;
 }
 
+// Runs the next piece not taken yet; the lock is held on entry and on return.
+void runNext(Work& w, std::unique_lock<std::mutex>& hold) {
+    Piece& piece = w.queue[w.taken++];
+    hold.unlock();
+    piece.job(piece.data);
+    hold.lock();
+    piece.done = true;
+    w.changed.notify_all();
+}
+
 void helperLoop() {
     Work& w = work();
     std::unique_lock<std::mutex> hold(w.lock);
     for (;;) {
         w.changed.wait(hold, [&w] { return w.taken < w.queued; });
-        const Piece piece = w.queue[w.taken++];
-        ++w.running;
-        hold.unlock();
-        piece.job(piece.data);
-        hold.lock();
-        --w.running;
-        w.changed.notify_all();
+        runNext(w, hold);
     }
 }
 
 }  // namespace
 
-void helperWorkAdd(HelperJob job, void* data) {
+int helperWorkAdd(HelperJob job, void* data) {
     Work& w = work();
     std::unique_lock<std::mutex> hold(w.lock);
     if (w.queued == kMaxJobs) {
-        // A full queue (more pieces than start-up ever makes): done here, now.
         hold.unlock();
         job(data);
-        return;
+        return -1;
     }
-    w.queue[w.queued++] = Piece{job, data};
+    const int ticket = w.queued;
+    w.queue[w.queued++] = Piece{job, data, false};
     if (!w.helper) w.helper = new std::thread(helperLoop);
     hold.unlock();
     w.changed.notify_all();
+    return ticket;
 }
 
-void helperWorkFinish() {
+void helperWorkFinish(int through) {
     Work& w = work();
     std::unique_lock<std::mutex> hold(w.lock);
-    while (w.taken < w.queued) {
-        const Piece piece = w.queue[w.taken++];
-        hold.unlock();
-        piece.job(piece.data);
-        hold.lock();
-    }
-    w.changed.wait(hold, [&w] { return w.running == 0; });
-    // Everything queued is done: the queue starts again from its beginning.
-    w.queued = w.taken = 0;
+    if (through >= w.queued) through = w.queued - 1;
+    while (w.taken <= through) runNext(w, hold);
+    w.changed.wait(hold, [&w, through] {
+        for (int i = 0; i <= through; ++i)
+            if (!w.queue[i].done) return false;
+        return true;
+    });
 }

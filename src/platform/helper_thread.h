@@ -7,12 +7,14 @@
 // whoever queued it publishes the result after helperWorkFinish.
 using HelperJob = void (*)(void* data);
 
-// Main thread only. Queues a piece; the helper thread (started by the first
-// piece, at the program's own priority) takes pieces in the order queued.
-void helperWorkAdd(HelperJob job, void* data);
+// Main thread only. Queues a piece and returns its ticket; the helper thread
+// (started by the first piece, at the program's own priority) takes pieces in
+// the order queued. When the queue is full the piece is done at once, here
+// (ticket -1).
+int helperWorkAdd(HelperJob job, void* data);
 
-// Main thread only. Runs every piece the helper has not taken yet on the
-// calling thread, then waits for the one the helper has in hand (a small
-// piece), so a busy machine never holds back the caller for long. Returns at
-// once when nothing is queued.
-void helperWorkFinish();
+// Main thread only. Sees every piece up to ticket `through` done: runs on
+// the calling thread those the helper has not taken yet, then waits only for
+// the ones the helper has in hand (one small piece), so a busy machine never
+// holds the caller back for long. Returns at once when they are done.
+void helperWorkFinish(int through);
