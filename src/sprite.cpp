@@ -202,22 +202,17 @@ constexpr int kMaxPending = 16;
 struct PendingSheet {
     Sprite* sprite;
     PackedSheet packed;
-    SDL_Surface* sheet;  // unpacked into by the pieces
+    SDL_Surface* sheet;  // made and unpacked by its piece of work
     const unsigned char* sourceBytes;
     int sourceLength;
     SDL_Surface* source;  // decoded by its own piece of work
-    bool broken;          // a piece did not unpack: rotated on adoption instead
-};
-struct PieceWork {
-    PendingSheet* pending;
-    const PackedPiece* piece;
+    bool broken;          // the pack did not unpack: rotated on adoption instead
 };
 
 bool buildInBackground = false;
-int lastPieceTicket = -1;  // the last piece of work queued for a sheet
+int lastSheetTicket = -1;  // the last piece of work queued for a sheet
 PendingSheet pendingSheets[kMaxPending];
 int pendingCount = 0;
-std::vector<PieceWork> pieceWork;  // reserved in full before any is queued
 
 const CellBoxes* boxesOf(const Sprite* sprite) {
     for (const CellBoxes& e : cellBoxes)
@@ -239,9 +234,24 @@ bool unpackInto(const PackedPiece& piece, SDL_Surface* sheet) {
     return unpackPiece(vx_rotated_sheets, piece, sheet->pixels);
 }
 
-void unpackPieceWork(void* data) {
-    const PieceWork* w = static_cast<const PieceWork*>(data);
-    if (!unpackInto(*w->piece, w->pending->sheet)) w->pending->broken = true;
+// The sheet made (the surface comes zero-filled: making it touches every page
+// of its memory, the larger part of the cost) and unpacked, on this thread;
+// null when the pack does not fit it.
+SDL_Surface* unpackSheet(const Sprite* sprite, const PackedSheet& packed) {
+    SDL_Surface* sheet = newSheetSurface(sprite);
+    bool whole = sheet->pitch == packed.pitch;
+    SDL_LockSurface(sheet);
+    for (size_t i = 0; whole && i < packed.pieces.size(); ++i) whole = unpackInto(packed.pieces[i], sheet);
+    SDL_UnlockSurface(sheet);
+    if (whole) return sheet;
+    SDL_FreeSurface(sheet);
+    return nullptr;
+}
+
+void unpackSheetWork(void* data) {
+    PendingSheet* p = static_cast<PendingSheet*>(data);
+    p->sheet = unpackSheet(p->sprite, p->packed);
+    p->broken = !p->sheet;
 }
 
 void decodeSourceWork(void* data) {
@@ -263,46 +273,22 @@ bool findPacked(const Sprite* sprite, const unsigned char* bytes, int length, Pa
 
 // Unpacks on this thread; false (nothing kept) when the pack does not fit.
 bool unpackNow(Sprite* sprite, const PackedSheet& packed) {
-    SDL_Surface* sheet = newSheetSurface(sprite);
-    bool whole = sheet->pitch == packed.pitch;
-    SDL_LockSurface(sheet);
-    for (size_t i = 0; whole && i < packed.pieces.size(); ++i) whole = unpackInto(packed.pieces[i], sheet);
-    SDL_UnlockSurface(sheet);
-    if (!whole) {
-        SDL_FreeSurface(sheet);
-        return false;
-    }
+    SDL_Surface* sheet = unpackSheet(sprite, packed);
+    if (!sheet) return false;
     adoptSheet(sprite, sheet, packed.boxes);
     notePacked(sprite, true);
     return true;
 }
 
-// Queues the unpacking as helper work; false when it cannot be queued.
+// Queues the unpacking as helper work (one piece a sheet, then one for its
+// source picture); false when it cannot be queued.
 bool unpackLater(Sprite* sprite, PackedSheet packed, const unsigned char* bytes, int length) {
     if (pendingCount == kMaxPending) return false;
-    SDL_Surface* sheet = newSheetSurface(sprite);
-    if (sheet->pitch != packed.pitch) {
-        SDL_FreeSurface(sheet);
-        return false;
-    }
-    if (pendingCount == 0) {
-        pieceWork.clear();
-        pieceWork.reserve(kMaxPending * 256);
-    }
-    if (pieceWork.size() + packed.pieces.size() > pieceWork.capacity()) {
-        SDL_FreeSurface(sheet);
-        return false;
-    }
     PendingSheet& p = pendingSheets[pendingCount++];
-    p = PendingSheet{sprite, std::move(packed), sheet, bytes, length, nullptr, false};
-    // The pixels of a software surface stay where they are: locked for good.
-    SDL_LockSurface(sheet);
-    for (const PackedPiece& piece : p.packed.pieces) {
-        pieceWork.push_back(PieceWork{&p, &piece});
-        lastPieceTicket = std::max(lastPieceTicket, helperWorkAdd(unpackPieceWork, &pieceWork.back()));
-    }
-    // The source last: the game draws with the sheet, only a sheet made again reads it.
-    lastPieceTicket = std::max(lastPieceTicket, helperWorkAdd(decodeSourceWork, &p));
+    p = PendingSheet{sprite, std::move(packed), nullptr, bytes, length, nullptr, false};
+    lastSheetTicket = std::max(lastSheetTicket, helperWorkAdd(unpackSheetWork, &p));
+    // The sources last: the game draws with the sheets, only a sheet made again reads one.
+    lastSheetTicket = std::max(lastSheetTicket, helperWorkAdd(decodeSourceWork, &p));
     return true;
 }
 
@@ -340,13 +326,11 @@ void sprite_build_in_background(bool on) { buildInBackground = on; }
 
 void sprite_sheets_finish() {
     if (pendingCount == 0) return;
-    helperWorkFinish(lastPieceTicket);
+    helperWorkFinish(lastSheetTicket);
     for (int i = 0; i < pendingCount; ++i) {
         PendingSheet& p = pendingSheets[i];
         p.sprite->source = p.source;
-        SDL_UnlockSurface(p.sheet);
         if (p.broken) {
-            SDL_FreeSurface(p.sheet);
             sprite_gen_rotation(p.sprite);
             continue;
         }
@@ -355,7 +339,6 @@ void sprite_sheets_finish() {
         p = PendingSheet{};
     }
     pendingCount = 0;
-    pieceWork.clear();
 }
 
 bool sprite_sheet_packed(const Sprite* sprite) {

@@ -1,7 +1,7 @@
 // The rotated sprite sheets as the build packs them into the executable: for
 // every sheet, the picture and the cut it was made from, the boxes of the
-// visible pixels of its cells, and its pixels in LZ4 pieces that unpack each
-// on its own, so two threads can share the unpacking.
+// visible pixels of its cells, and its pixels in LZ4 blocks of half a
+// megabyte (LZ4's block format: the fastest to unpack of what Debian offers).
 #pragma once
 
 #include <SDL/SDL.h>

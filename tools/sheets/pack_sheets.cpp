@@ -18,8 +18,8 @@
 
 namespace {
 
-// Pieces of about half a megabyte: enough of them for two threads to share
-// evenly, large enough to pack nearly as small as one block.
+// Blocks of half a megabyte pack nearly as small as one block a sheet, and
+// keep each block's size far inside what LZ4 and a 32-bit size can hold.
 constexpr size_t kPieceBytes = 512 * 1024;
 
 bool sameKey(const SheetKey& a, const SheetKey& b) {
