@@ -129,8 +129,8 @@ SDL_Surface* newSheetSurface(const Sprite* sprite) {
 }
 
 // Builds the rotated sheet of a sprite whose rotW and rotH are set. Uses only
-// the sprite's own source and surfaces of its own, never the screen, so it
-// may run on a builder thread; the result is the same on any thread.
+// the sprite's own source and surfaces of its own, never the screen, so the
+// build's sheet packer (which has no screen) makes the very sheet a run makes.
 SDL_Surface* buildSheet(const Sprite* sprite) {
     SDL_Surface* sheet = newSheetSurface(sprite);
     SDL_Surface* scratch = SDL_CreateRGBSurface(SDL_HWSURFACE, sprite->frameW, sprite->frameH, 32,
