@@ -3,7 +3,9 @@
 # installs the test tools. `make install` installs no package: it names what is missing.
 #
 #   make bench        optimised build; start-up, the worst playing frame and memory in one table,
-#                     with the goals as ratios to floors measured in the same run; then network
+#                     with the goals as ratios to floors measured in the same run (start-up also
+#                     on the game itself, started seven times on every core: to its first menu
+#                     frame, and to play with Return pressed on the first menu frame); then network
 #                     play through simulated lines (tools/net_relay): frame rate, late frames
 #                     and their causes, input delay, felt latency and corrections in a table
 #                     beside the figures before rollback, with the goals; bandwidth at wave 3
@@ -128,7 +130,7 @@ soak-memory: deps
 
 bench: deps
 	$(CONFIGURE_RELEASE)
-	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target bench_game bench_net net_relay
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vexhollow bench_game bench_net net_relay
 	$(HEADLESS) $(ONE_CORE) ./$(RELEASE_BUILD)/tools/bench_game
 	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net 20 ./$(RELEASE_BUILD)/tools/net_relay 15 40
 	$(HEADLESS) ./$(RELEASE_BUILD)/tools/bench_net --lines 30 ./$(RELEASE_BUILD)/tools/net_relay

@@ -3,7 +3,10 @@
 #include <cstring>
 
 namespace {
-PathTables ownTables = {{}, {}, kFirstClosedMarker};
+// Zero-filled at load (5.4 MB that take no room in the executable file); the
+// one number that does not start at zero is set before main.
+PathTables ownTables;
+[[maybe_unused]] const bool ownTablesStarted = (ownTables.onClosedList = kFirstClosedMarker, true);
 }  // namespace
 
 PathTables* pathTables = &ownTables;

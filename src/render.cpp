@@ -100,6 +100,12 @@ void loadFixedPictures(App* app) {
 
 }  // namespace
 
+const SheetSource kSheetSources[kSheetSourceCount] = {
+    {rex_png, &rex_png_len, 32, 96, 4},   {osric_png, &osric_png_len, 32, 96, 4},
+    {zombie_png, &zombie_png_len, 32, 32, 24}, {head_png, &head_png_len, 32, 32, 3},
+    {power_png, &power_png_len, 32, 32, 3}, {power_png, &power_png_len, 32, 32, 3},
+};
+
 void renderInit(App* app, ScreenMode mode) {
     app->screen = openScreen(mode);
     if (!app->screen) {
@@ -108,20 +114,22 @@ void renderInit(App* app, ScreenMode mode) {
     }
     nameWindow();
 
+    // The sheets first: while start-up unpacks them in the background, the
+    // helper starts on them as the pictures below are decoded.
+    Sprite* const sprites[kSheetSourceCount] = {&app->player1.sprite,       &app->player2.sprite,
+                                                &app->enemySprite,          &app->head.sprite,
+                                                &app->player2.specialSprite, &app->player1.specialSprite};
+    for (int i = 0; i < kSheetSourceCount; ++i) {
+        const SheetSource& s = kSheetSources[i];
+        sprite_init(sprites[i], 0, 0, s.frameW, s.frameH, s.frameCount, s.bytes, *s.length);
+    }
     loadFixedPictures(app);
-
-    sprite_init(&app->player1.sprite, 0, 0, 32, 96, 4, rex_png, rex_png_len);
     app->player1.body.sprite = &app->player1.sprite;
-    sprite_init(&app->player2.sprite, 0, 0, 32, 96, 4, osric_png, osric_png_len);
     app->player2.body.sprite = &app->player2.sprite;
     app->enemyFramesPerVariant = 3;
     app->enemyVariantCount = 8;
-    sprite_init(&app->enemySprite, 0, 0, 32, 32, 24, zombie_png, zombie_png_len);
-    sprite_init(&app->head.sprite, 0, 0, 32, 32, 3, head_png, head_png_len);
     app->head.body.sprite = &app->head.sprite;
-    sprite_init(&app->player2.specialSprite, 0, 0, 32, 32, 3, power_png, power_png_len);
     app->player2.special.sprite = &app->player2.specialSprite;
-    sprite_init(&app->player1.specialSprite, 0, 0, 32, 32, 3, power_png, power_png_len);
     app->player1.special.sprite = &app->player1.specialSprite;
 }
 

@@ -5,6 +5,17 @@
 #include "platform/options.h"
 
 void renderInit(App* app, ScreenMode mode = ScreenMode::FullScreen);
+
+// The sprite sheets renderInit makes, in its order (player 1, player 2, the
+// zombies, the head, player 2's and player 1's projectile): the picture and
+// its frames. The build rotates the same list.
+struct SheetSource {
+    const unsigned char* bytes;
+    const int* length;
+    int frameW, frameH, frameCount;
+};
+constexpr int kSheetSourceCount = 6;
+extern const SheetSource kSheetSources[kSheetSourceCount];
 void renderTerminate(App* app);
 // After the video mode was set again: converts every picture kept in the
 // screen's format to the new screen's format, keeping its pixels.

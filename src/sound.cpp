@@ -1,8 +1,8 @@
 #include "sound.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/helper_thread.h"
 #include "app.h"
@@ -91,12 +91,14 @@ constexpr int kEffectCount = static_cast<int>(sizeof(kEffects) / sizeof(kEffects
 
 // ---- decoding the effects off the start-up path ---------------------------------
 //
-// At start-up the effects are decoded on a helper thread while the menu shows
-// (the menu plays none); the first effect played waits for them if need be.
-// Only the main thread starts, waits for and publishes the decoding.
+// At start-up the effects are decoded as helper work while the menu shows
+// (the menu plays none); the first effect played finishes what is left
+// (platform/helper_thread.h). Only the main thread queues, finishes and
+// publishes the decoding.
 
 bool decodeInBackground = false;
-std::thread* decoder = nullptr;  // never destroyed while running: the program may end first
+bool effectsPending = false;
+int lastEffectTicket = -1;
 Mix_Chunk* decoded[kEffectCount];
 
 // A sample that failed to decode stays null and plays nothing.
@@ -110,21 +112,24 @@ Mix_Chunk* loadEffect(const Effect& e) {
 
 void sound_effects_in_background(bool on) { decodeInBackground = on; }
 
+static void decodeEffectWork(void* data) {
+    const int i = static_cast<int>(static_cast<const Effect*>(data) - kEffects);
+    decoded[i] = loadEffect(kEffects[i]);
+}
+
 void soundEffectsFinish() {
-    if (!decoder) return;
-    decoder->join();
-    delete decoder;
-    decoder = nullptr;
+    if (!effectsPending) return;
+    helperWorkFinish(lastEffectTicket);
+    effectsPending = false;
     for (int i = 0; i < kEffectCount; ++i) *kEffects[i].slot = decoded[i];
 }
 
 void loadSFX() {
     soundEffectsFinish();
     if (decodeInBackground) {
-        decoder = new std::thread([] {
-            giveWayToMainThread();
-            for (int i = 0; i < kEffectCount; ++i) decoded[i] = loadEffect(kEffects[i]);
-        });
+        effectsPending = true;
+        for (const Effect& e : kEffects)
+            lastEffectTicket = std::max(lastEffectTicket, helperWorkAdd(decodeEffectWork, const_cast<Effect*>(&e)));
         return;
     }
     for (const Effect& e : kEffects) *e.slot = loadEffect(e);

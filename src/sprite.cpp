@@ -1,14 +1,15 @@
 #include "sprite.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <SDL/SDL_rotozoom.h>
 
 #include "platform/helper_thread.h"
+#include "presentation/sheet_pack.h"
 #include "render.h"
 
 namespace {
@@ -115,10 +116,8 @@ const SDL_Rect* visibleBox(const Sprite* sprite, const SDL_Rect* cell) {
     return nullptr;
 }
 
-// Builds the rotated sheet of a sprite whose rotW and rotH are set. Uses only
-// the sprite's own source and surfaces of its own, never the screen, so it
-// may run on a builder thread; the result is the same on any thread.
-SDL_Surface* buildSheet(const Sprite* sprite) {
+// The empty sheet of a sprite whose rotW and rotH are set.
+SDL_Surface* newSheetSurface(const Sprite* sprite) {
     SDL_Surface* sheet =
         SDL_CreateRGBSurface(SDL_HWSURFACE, sprite->frameCount * sprite->rotW,
                              kHeadings * kSourceRows * sprite->rotH, 32, kRmask, kGmask, kBmask, kAmask);
@@ -126,6 +125,14 @@ SDL_Surface* buildSheet(const Sprite* sprite) {
         fprintf(stderr, "CreateRGBSurface failed: %s\n", SDL_GetError());
         exit(1);
     }
+    return sheet;
+}
+
+// Builds the rotated sheet of a sprite whose rotW and rotH are set. Uses only
+// the sprite's own source and surfaces of its own, never the screen, so the
+// build's sheet packer (which has no screen) makes the very sheet a run makes.
+SDL_Surface* buildSheet(const Sprite* sprite) {
+    SDL_Surface* sheet = newSheetSurface(sprite);
     SDL_Surface* scratch = SDL_CreateRGBSurface(SDL_HWSURFACE, sprite->frameW, sprite->frameH, 32,
                                                 kRmask, kGmask, kBmask, kAmask);
     if (!scratch) {
@@ -178,48 +185,117 @@ void adoptSheet(Sprite* sprite, SDL_Surface* sheet, std::vector<SDL_Rect> boxes)
     storeBoxes(sprite, std::move(boxes));
 }
 
-// ---- building the sheets in the background -------------------------------------
+// ---- the sheets the build rotated -------------------------------------------------
 //
-// At start-up the sheets are rotated on builder threads while the menu shows;
-// drawing the first body waits for whatever is not done yet. Only the main
-// thread starts, waits for and adopts the builds.
+// The build runs buildSheet on every sheet the game makes and packs the
+// results into the executable (with the boxes of their cells), so start-up
+// only unpacks them. A picture or cut the pack does not hold is rotated here.
+// While sprite_build_in_background is on, the unpacking (and the decoding of
+// the source picture) is queued as helper work: the helper thread starts on
+// it and whoever needs the sheets first finishes what is left.
 
-struct SheetBuild {
+extern "C" const unsigned char vx_rotated_sheets[];
+extern "C" const int vx_rotated_sheets_len;
+
+constexpr int kMaxPending = 16;
+
+struct PendingSheet {
     Sprite* sprite;
-    const unsigned char* sourceBytes;  // decoded by the builder first, when not null
+    PackedSheet packed;
+    SDL_Surface* sheet;  // made and unpacked by its piece of work
+    const unsigned char* sourceBytes;
     int sourceLength;
-    SDL_Surface* sheet;
-    std::vector<SDL_Rect> boxes;
-    std::thread worker;
+    SDL_Surface* source;  // decoded by its own piece of work
+    bool broken;          // the pack did not unpack: rotated on adoption instead
 };
 
 bool buildInBackground = false;
-// Never destroyed: a thread still running when the program ends is simply
-// stopped with it, never joined by a destructor.
-std::vector<SheetBuild*>& pendingBuilds() {
-    static auto* builds = new std::vector<SheetBuild*>;
-    return *builds;
+int lastSheetTicket = -1;  // the last piece of work queued for a sheet
+PendingSheet pendingSheets[kMaxPending];
+int pendingCount = 0;
+
+const CellBoxes* boxesOf(const Sprite* sprite) {
+    for (const CellBoxes& e : cellBoxes)
+        if (e.sprite == sprite) return &e;
+    return nullptr;
+}
+std::vector<const Sprite*> packedSprites;  // sprites whose sheet came from the pack
+
+void notePacked(const Sprite* sprite, bool packed) {
+    for (auto it = packedSprites.begin(); it != packedSprites.end(); ++it)
+        if (*it == sprite) {
+            packedSprites.erase(it);
+            break;
+        }
+    if (packed) packedSprites.push_back(sprite);
 }
 
-// The builder reads the sprite's geometry and source (and decodes the source
-// itself when given its bytes); nothing else touches them until the build is
-// adopted.
-void startBuild(Sprite* sprite, const unsigned char* sourceBytes = nullptr, int sourceLength = 0) {
-    auto* build = new SheetBuild{sprite, sourceBytes, sourceLength, nullptr, {}, {}};
-    build->worker = std::thread([build] {
-        giveWayToMainThread();
-        if (build->sourceBytes)
-            build->sprite->source = loadEmbeddedImage(build->sourceBytes, build->sourceLength, "sprite sheet");
-        build->sheet = buildSheet(build->sprite);
-        build->boxes = measureBoxes(build->sprite, build->sheet);
-    });
-    pendingBuilds().push_back(build);
+bool unpackInto(const PackedPiece& piece, SDL_Surface* sheet) {
+    return unpackPiece(vx_rotated_sheets, piece, sheet->pixels);
 }
 
-// A sprite being rebuilt must not be overwritten later by an older build.
+// The sheet made (the surface comes zero-filled: making it touches every page
+// of its memory, the larger part of the cost) and unpacked, on this thread;
+// null when the pack does not fit it.
+SDL_Surface* unpackSheet(const Sprite* sprite, const PackedSheet& packed) {
+    SDL_Surface* sheet = newSheetSurface(sprite);
+    bool whole = sheet->pitch == packed.pitch;
+    SDL_LockSurface(sheet);
+    for (size_t i = 0; whole && i < packed.pieces.size(); ++i) whole = unpackInto(packed.pieces[i], sheet);
+    SDL_UnlockSurface(sheet);
+    if (whole) return sheet;
+    SDL_FreeSurface(sheet);
+    return nullptr;
+}
+
+void unpackSheetWork(void* data) {
+    PendingSheet* p = static_cast<PendingSheet*>(data);
+    p->sheet = unpackSheet(p->sprite, p->packed);
+    p->broken = !p->sheet;
+}
+
+void decodeSourceWork(void* data) {
+    PendingSheet* p = static_cast<PendingSheet*>(data);
+    p->source = loadEmbeddedImage(p->sourceBytes, p->sourceLength, "sprite sheet");
+}
+
+// The packed sheet of this sprite's picture and cut, in a surface like the
+// one buildSheet makes; false when there is none (the sprite is rotated).
+bool findPacked(const Sprite* sprite, const unsigned char* bytes, int length, PackedSheet* packed) {
+    const SheetKey key =
+        sheetKeyOf(bytes, length, sprite->x0, sprite->y0, sprite->frameW, sprite->frameH, sprite->frameCount);
+    if (!findPackedSheet(vx_rotated_sheets, static_cast<size_t>(vx_rotated_sheets_len), key, packed)) return false;
+    return packed->rotW == sprite->rotW && packed->rotH == sprite->rotH &&
+           packed->width == sprite->frameCount * sprite->rotW &&
+           packed->height == kHeadings * kSourceRows * sprite->rotH &&
+           packed->boxes.size() == static_cast<size_t>(sprite->frameCount) * kHeadings * kSourceRows;
+}
+
+// Unpacks on this thread; false (nothing kept) when the pack does not fit.
+bool unpackNow(Sprite* sprite, const PackedSheet& packed) {
+    SDL_Surface* sheet = unpackSheet(sprite, packed);
+    if (!sheet) return false;
+    adoptSheet(sprite, sheet, packed.boxes);
+    notePacked(sprite, true);
+    return true;
+}
+
+// Queues the unpacking as helper work (one piece a sheet, then one for its
+// source picture); false when it cannot be queued.
+bool unpackLater(Sprite* sprite, PackedSheet packed, const unsigned char* bytes, int length) {
+    if (pendingCount == kMaxPending) return false;
+    PendingSheet& p = pendingSheets[pendingCount++];
+    p = PendingSheet{sprite, std::move(packed), nullptr, bytes, length, nullptr, false};
+    lastSheetTicket = std::max(lastSheetTicket, helperWorkAdd(unpackSheetWork, &p));
+    // The sources last: the game draws with the sheets, only a sheet made again reads one.
+    lastSheetTicket = std::max(lastSheetTicket, helperWorkAdd(decodeSourceWork, &p));
+    return true;
+}
+
+// A sprite being made again must not be overwritten later by older work.
 void finishBuildOf(const Sprite* sprite) {
-    for (const SheetBuild* build : pendingBuilds())
-        if (build->sprite == sprite) return sprite_sheets_finish();
+    for (int i = 0; i < pendingCount; ++i)
+        if (pendingSheets[i].sprite == sprite) return sprite_sheets_finish();
 }
 
 }  // namespace
@@ -234,27 +310,51 @@ void sprite_init(Sprite* sprite, int x0, int y0, int frameW, int frameH, int fra
     sprite->frameH = frameH;
     sprite->frameCount = frameCount;
     sprite->sheet = nullptr;
-    if (buildInBackground) {
-        // The source picture is decoded by the builder too.
-        rotozoomSurfaceSize(frameW, frameH, 45.0, 1.0, &sprite->rotW, &sprite->rotH);
-        startBuild(sprite, bytes, length);
-        return;
+    rotozoomSurfaceSize(frameW, frameH, 45.0, 1.0, &sprite->rotW, &sprite->rotH);
+    PackedSheet packed;
+    if (findPacked(sprite, bytes, length, &packed)) {
+        if (buildInBackground && unpackLater(sprite, packed, bytes, length)) return;
+        sprite->source = loadEmbeddedImage(bytes, length, "sprite sheet");
+        if (unpackNow(sprite, packed)) return;
+    } else {
+        sprite->source = loadEmbeddedImage(bytes, length, "sprite sheet");
     }
-    sprite->source = loadEmbeddedImage(bytes, length, "sprite sheet");
     sprite_gen_rotation(sprite);
 }
 
 void sprite_build_in_background(bool on) { buildInBackground = on; }
 
 void sprite_sheets_finish() {
-    std::vector<SheetBuild*>& builds = pendingBuilds();
-    if (builds.empty()) return;
-    for (SheetBuild* build : builds) {
-        build->worker.join();
-        adoptSheet(build->sprite, build->sheet, std::move(build->boxes));
-        delete build;
+    if (pendingCount == 0) return;
+    helperWorkFinish(lastSheetTicket);
+    for (int i = 0; i < pendingCount; ++i) {
+        PendingSheet& p = pendingSheets[i];
+        p.sprite->source = p.source;
+        if (p.broken) {
+            sprite_gen_rotation(p.sprite);
+            continue;
+        }
+        adoptSheet(p.sprite, p.sheet, std::move(p.packed.boxes));
+        notePacked(p.sprite, true);
+        p = PendingSheet{};
     }
-    builds.clear();
+    pendingCount = 0;
+}
+
+bool sprite_sheet_packed(const Sprite* sprite) {
+    for (const Sprite* s : packedSprites)
+        if (s == sprite) return true;
+    return false;
+}
+
+const SDL_Rect* sprite_cell_boxes(const Sprite* sprite, int* count) {
+    const CellBoxes* e = boxesOf(sprite);
+    if (!e || e->sheet != sprite->sheet) {
+        *count = 0;
+        return nullptr;
+    }
+    *count = static_cast<int>(e->boxes.size());
+    return e->boxes.data();
 }
 
 SDL_Surface* sprite_sheet_for_display(SDL_Surface* sheet) {
@@ -274,12 +374,9 @@ void sprite_gen_rotation(Sprite* sprite) {
         SDL_FreeSurface(sprite->sheet);
         sprite->sheet = nullptr;
     }
-    if (buildInBackground) {
-        startBuild(sprite);
-        return;
-    }
     SDL_Surface* sheet = buildSheet(sprite);
     adoptSheet(sprite, sheet, measureBoxes(sprite, sheet));
+    notePacked(sprite, false);
 }
 
 void sprite_refit_display(Sprite* sprite) {

@@ -1,12 +1,12 @@
 #include "vexhollow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 
 #include <SDL/SDL_image.h>
 
@@ -135,14 +135,18 @@ static void resetPlayer(Player* p, const char* name) {
 // starts from the clean picture; the picture shown (mapImage) is it with this
 // game's blood painted on (showArena), so a new game shows no old blood.
 //
-// The clean picture (the largest there is) is first decoded on a helper
-// thread while the menu shows: the game made at start-up is never played
-// before a new game is chosen. Play waits for it. Main thread only, apart
+// The clean picture (the largest there is) is first decoded as helper work
+// while the menu shows: the game made at start-up is never played before a
+// new game is chosen. Play finishes it (platform/helper_thread.h: what the
+// helper has not started, the main thread does). Main thread only, apart
 // from the decoding itself.
 namespace {
 bool arenaInBackground = false;
-std::thread* arenaDecoder = nullptr;  // never destroyed while running: the program may end first
+bool arenaPending = false;
+int arenaTicket = -1;
 SDL_Surface* decodedArena = nullptr;
+
+void decodeArenaWork(void*) { decodedArena = loadEmbeddedImage(map01_png, map01_png_len, "map01_png"); }
 
 // The picture shown is made once, like the clean one, and kept from game to
 // game (a 3 MB picture made and freed every game let the process grow); it is
@@ -170,22 +174,18 @@ void putArenaInPlace(App* app, SDL_Surface* decoded) {
 void arenaDecodeInBackground(bool on) { arenaInBackground = on; }
 
 void waitForArena(App* app) {
-    if (!arenaDecoder) return;
-    arenaDecoder->join();
-    delete arenaDecoder;
-    arenaDecoder = nullptr;
+    if (!arenaPending) return;
+    helperWorkFinish(arenaTicket);
+    arenaPending = false;
     putArenaInPlace(app, decodedArena);
     decodedArena = nullptr;
 }
 
 void loadMap(App* app) {
-    if (!app->cleanArena && !arenaDecoder) {
+    if (!app->cleanArena && !arenaPending) {
         if (arenaInBackground) {
-            arenaDecoder = new std::thread(
-                [] {
-                    giveWayToMainThread();
-                    decodedArena = loadEmbeddedImage(map01_png, map01_png_len, "map01_png");
-                });
+            arenaPending = true;
+            arenaTicket = std::max(arenaTicket, helperWorkAdd(decodeArenaWork, nullptr));
         } else {
             putArenaInPlace(app, loadEmbeddedImage(map01_png, map01_png_len, "map01_png"));
         }
@@ -418,6 +418,7 @@ double wallMs() {
 }  // namespace
 
 int SDL_main(int argc, char** argv) {
+    const double mainMs = wallMs();
     Options options;
     const int answered = answerCommandLine(argc, argv, &options);
     if (answered >= 0) return answered;
@@ -475,6 +476,7 @@ int SDL_main(int argc, char** argv) {
         const bool networked = netActive();
         if (syncTest) syncTestBeforeFrame(syncTest);
         const int frameStart = runFrame(&app);
+        fpsLogShown(&fps, mainMs, wallMs(), screenName(&app));
         if (syncTest) syncTestAfterFrame(syncTest);
         netEndFrame(&app);
         saveScreenIfAsked(app.screen, ++frames);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/compat.h"
 #include "platform/fpslog.h"
@@ -75,6 +76,24 @@ TEST(FpsLog, OneLineASecondFromTheSecondFrameOn) {
     EXPECT_EQ(lines[0], "fps 20.0 frames 20 ms 1000.0 screen playing");
     EXPECT_EQ(lines[1], "fps 11.1 frames 12 ms 1080.0 screen paused");
     EXPECT_FALSE(std::getline(in, lines[2]));
+}
+
+TEST(FpsLog, TheFirstFrameOfEachScreenOnceAfterMain) {
+    TempDir dir;
+    FpsLog log;
+    ASSERT_TRUE(fpsLogOpen(&log, dir.file("fps.log").c_str()));
+    fpsLogShown(&log, 100.5, 140.25, "menu");
+    fpsLogShown(&log, 100.5, 173.0, "menu");
+    fpsLogShown(&log, 100.5, 206.0, "playing");
+    fpsLogShown(&log, 100.5, 239.0, "menu");
+    fpsLogClose(&log);
+
+    std::ifstream in(dir.file("fps.log"));
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"main at 100.500", "first menu at 140.250",
+                                                "first playing at 206.000"}));
 }
 
 TEST(FpsLog, OffWithoutAFileName) {

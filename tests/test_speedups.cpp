@@ -1,10 +1,12 @@
 // The short cuts that make frames and start-up cheaper change nothing the
-// players see: sheets built in the background, rendered texts kept, the grey
+// players see: sheets unpacked in the background, rendered texts kept, the grey
 // left out under the arena.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "font.h"
@@ -13,6 +15,7 @@
 #include "sound.h"
 #include "sprite.h"
 #include "support.h"
+#include "platform/helper_thread.h"
 #include "presentation/textcache.h"
 #include "vexhollow.h"
 
@@ -45,12 +48,15 @@ TEST(BackgroundSheets, AreTheSheetsBuiltInPlaceByteForByte) {
         sprite_build_in_background(false);
         EXPECT_EQ(later.sheet, nullptr) << "still being built";
         EXPECT_EQ(later.rotW, c.h == 96 ? 92 : 46) << "the cell size is known at once";
-        sprite_init(&now, 0, 0, c.w, c.h, c.frames, c.bytes, c.length);
         sprite_sheets_finish();
         ASSERT_NE(later.sheet, nullptr);
+        EXPECT_TRUE(sprite_sheet_packed(&later));
+        now = later;  // the same picture and cut, rotated in this run
+        now.sheet = nullptr;
+        sprite_gen_rotation(&now);
         EXPECT_TRUE(samePixels(later.sheet, now.sheet));
         EXPECT_EQ(later.sheet->flags & SDL_SRCALPHA, now.sheet->flags & SDL_SRCALPHA);
-        freeSprite(&later);
+        SDL_FreeSurface(later.sheet);
         freeSprite(&now);
     }
 }
@@ -211,3 +217,39 @@ TEST_F(GreyUnderTheArena, IsLeftOutOnlyWhereTheArenaHidesIt) {
 }
 
 }  // namespace
+
+// A helper thread that cannot get on (a busy machine) holds back only the
+// piece it has in hand: whoever needs the work runs the rest itself.
+TEST(HelperWork, TheCallerDoesWhatTheHelperHasNotStarted) {
+    struct Shared {
+        std::thread::id caller;
+        std::atomic<bool> helperStarted{false};
+        std::atomic<bool> helperMayGoOn{false};
+        std::thread::id ranOn[3];
+    } shared;
+    shared.caller = std::this_thread::get_id();
+    struct Piece {
+        Shared* shared;
+        int index;
+    } pieces[3] = {{&shared, 0}, {&shared, 1}, {&shared, 2}};
+    auto job = [](void* data) {
+        Piece* p = static_cast<Piece*>(data);
+        Shared& s = *p->shared;
+        s.ranOn[p->index] = std::this_thread::get_id();
+        if (p->index == 0 && std::this_thread::get_id() != s.caller) {
+            // The helper's piece: stuck until the caller's last piece lets it go.
+            s.helperStarted = true;
+            while (!s.helperMayGoOn) std::this_thread::yield();
+        }
+        if (p->index == 2) s.helperMayGoOn = true;
+    };
+    const int first = helperWorkAdd(job, &pieces[0]);
+    while (!shared.helperStarted) std::this_thread::yield();
+    helperWorkAdd(job, &pieces[1]);
+    const int last = helperWorkAdd(job, &pieces[2]);
+    ASSERT_GE(first, 0);
+    helperWorkFinish(last);
+    EXPECT_NE(shared.ranOn[0], shared.caller);
+    EXPECT_EQ(shared.ranOn[1], shared.caller);
+    EXPECT_EQ(shared.ranOn[2], shared.caller);
+}

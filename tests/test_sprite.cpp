@@ -2,7 +2,9 @@
 #include <SDL/SDL_rotozoom.h>
 
 #include <cstring>
+#include <vector>
 
+#include "render.h"
 #include "sprite.h"
 #include "support.h"
 
@@ -272,4 +274,52 @@ TEST(SpriteSheets, DrawingACellLooksLikeCopyingTheWholeCell) {
     SDL_UnlockSurface(screen);
     EXPECT_EQ(differing, 0) << "screen rows that differ";
     SDL_FreeSurface(want);
+}
+
+// The sheets the build rotated and packed are the ones this run's rotation
+// makes, pixel for pixel and box for box, for every sheet the game draws
+// (also run on sdl12-compat: tests/CMakeLists.txt).
+TEST(PackedSheets, AreTheSheetsRotatedInThisRunByteForByte) {
+    for (int i = 0; i < kSheetSourceCount; ++i) {
+        const SheetSource& c = kSheetSources[i];
+        SCOPED_TRACE(i);
+        Sprite packed{};
+        sprite_init(&packed, 0, 0, c.frameW, c.frameH, c.frameCount, c.bytes, *c.length);
+        ASSERT_TRUE(sprite_sheet_packed(&packed)) << "the build packed this sheet";
+        int packedCount = 0;
+        const SDL_Rect* packedBoxes = sprite_cell_boxes(&packed, &packedCount);
+        const std::vector<SDL_Rect> boxes(packedBoxes, packedBoxes + packedCount);
+
+        Sprite rotated = packed;
+        rotated.sheet = nullptr;
+        sprite_gen_rotation(&rotated);
+        ASSERT_FALSE(sprite_sheet_packed(&rotated));
+        EXPECT_TRUE(samePixels(packed.sheet, rotated.sheet));
+        EXPECT_EQ(packed.sheet->format->Amask, rotated.sheet->format->Amask);
+        int rotatedCount = 0;
+        const SDL_Rect* rotatedBoxes = sprite_cell_boxes(&rotated, &rotatedCount);
+        ASSERT_EQ(rotatedCount, packedCount);
+        EXPECT_EQ(packedCount, c.frameCount * 72);
+        for (int b = 0; b < rotatedCount; ++b) {
+            EXPECT_EQ(boxes[b].x, rotatedBoxes[b].x) << "cell " << b;
+            EXPECT_EQ(boxes[b].y, rotatedBoxes[b].y) << "cell " << b;
+            EXPECT_EQ(boxes[b].w, rotatedBoxes[b].w) << "cell " << b;
+            EXPECT_EQ(boxes[b].h, rotatedBoxes[b].h) << "cell " << b;
+        }
+        SDL_FreeSurface(packed.sheet);
+        SDL_FreeSurface(rotated.sheet);
+        SDL_FreeSurface(packed.source);
+    }
+}
+
+// A picture or a cut the build did not pack is rotated at start-up instead.
+TEST(PackedSheets, AnUnpackedCutIsRotatedHere) {
+    const SheetSource& c = kSheetSources[3];  // the head, cut one frame short
+    Sprite s{};
+    sprite_init(&s, 0, 0, c.frameW, c.frameH, c.frameCount - 1, c.bytes, *c.length);
+    EXPECT_FALSE(sprite_sheet_packed(&s));
+    ASSERT_NE(s.sheet, nullptr);
+    EXPECT_EQ(s.sheet->w, (c.frameCount - 1) * s.rotW);
+    SDL_FreeSurface(s.sheet);
+    SDL_FreeSurface(s.source);
 }

@@ -7,13 +7,25 @@
 //   - start-up floor: decoding every picture and every sound effect once (the
 //     music streams, so it is left out), best of three.
 //
+// Start-up as a player meets it is timed on the real executable (the
+// vexhollow next to the tools folder), started seven times as a player starts
+// it (on every core of the machine, whatever this benchmark is pinned to),
+// from just before it is started: to its first menu frame on screen, and,
+// with Return pressed on the first menu frame, to its first frame of play;
+// its own log (VEXHOLLOW_FPS_LOG) tells when main began and each screen's
+// first frame was flipped.
+//
 //   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-release/tools/bench_game [frames]
 //
 // The worst frame is wave 3 with 300 zombies out over the open ground, every one
 // of them due for a new plan (so 20 plans are made each frame), both players
 // whipping every frame and player 1's special projectile always in flight. The
 // clock is pinned and advanced 33 ms a frame; frames are run without pacing.
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +35,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +44,7 @@
 
 #include "config.h"
 #include "gameplay.h"
+#include "render.h"
 #include "resources.h"
 #include "sound.h"
 #include "sprite.h"
@@ -172,6 +186,111 @@ struct Row {
     double p99;
 };
 
+// ---- the real executable, started as a player starts it ---------------------------
+
+extern "C" char** environ;
+
+std::string gamePath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : (self.parent_path().parent_path() / "vexhollow").string();
+}
+
+struct GameStart {
+    double mainMs = -1;     // from just before the start to main
+    double menuMs = -1;     // to the first menu frame on screen
+    double playingMs = -1;  // to the first frame of play on screen
+};
+
+// Starts the game once in the scratch folder, on every core, with Return held
+// down on the first menu frame when asked, and reads its log.
+GameStart startGameOnce(const std::string& game, const std::string& folder, bool newGame) {
+    const std::string script = folder + "/keys.script", log = folder + "/start.log";
+    {
+        std::ofstream out(script);
+        if (newGame) out << "1 down return\n2 up return\n";
+        out << "3 quit\n";
+    }
+    std::filesystem::remove(log);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string var = *e;
+        if (var.rfind("VEXHOLLOW_", 0) != 0) env.push_back(var);
+    }
+    env.push_back("VEXHOLLOW_INPUT_SCRIPT=" + script);
+    env.push_back("VEXHOLLOW_FPS_LOG=" + log);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string name = game;
+    char* argv[] = {name.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The player's machine: every core, whatever this benchmark runs on.
+    cpu_set_t pinned, every;
+    sched_getaffinity(0, sizeof pinned, &pinned);
+    CPU_ZERO(&every);
+    for (long c = 0; c < sysconf(_SC_NPROCESSORS_ONLN); ++c) CPU_SET(c, &every);
+    sched_setaffinity(0, sizeof every, &every);
+    pid_t pid = 0;
+    const double startedAt =
+        std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+    const int spawned = posix_spawn(&pid, game.c_str(), &actions, nullptr, argv, envp.data());
+    sched_setaffinity(0, sizeof pinned, &pinned);
+    posix_spawn_file_actions_destroy(&actions);
+    GameStart times;
+    if (spawned != 0) return times;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, what, at;
+        double ms = 0;
+        if (!(words >> first >> what)) continue;
+        if (first == "main" && what == "at" && words >> ms) times.mainMs = ms - startedAt;
+        if (first == "first" && words >> at >> ms) {
+            if (what == "menu") times.menuMs = ms - startedAt;
+            if (what == "playing") times.playingMs = ms - startedAt;
+        }
+    }
+    return times;
+}
+
+struct PlayerStartUp {
+    double mainMs = -1, menuMs = -1, playingMs = -1;  // medians
+    int runs = 0, failed = 0;
+};
+
+double medianOf(std::vector<double> v) { return v.empty() ? -1 : percentile(std::move(v), 0.5); }
+
+PlayerStartUp timePlayerStartUp(const std::string& game, const std::string& folder, int runs) {
+    std::vector<double> mains, menus, plays;
+    PlayerStartUp r;
+    r.runs = runs;
+    for (int i = 0; i < runs; ++i) {
+        const GameStart menu = startGameOnce(game, folder, false);
+        const GameStart play = startGameOnce(game, folder, true);
+        if (menu.menuMs < 0 || play.playingMs < 0 || menu.mainMs < 0) {
+            ++r.failed;
+            continue;
+        }
+        mains.push_back(menu.mainMs);
+        mains.push_back(play.mainMs);
+        menus.push_back(menu.menuMs);
+        plays.push_back(play.playingMs);
+    }
+    r.mainMs = medianOf(mains);
+    r.menuMs = medianOf(menus);
+    r.playingMs = medianOf(plays);
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,23 +318,35 @@ int main(int argc, char** argv) {
     const double startupMs = atMain >= 0 ? atMain + sinceMain : sinceMain;
     const double startupCpuMs = processCpuMs();
 
-    // The rotated sheets may still be in the making while the menu shows; the
-    // first game waits for them.
+    // What the helper thread may not have finished by the first frame: the
+    // first frame of play (or the first sound) would finish it.
     t = Clock::now();
     sprite_sheets_finish();
     const double sheetsWaitMs = msSince(t);
     t = Clock::now();
+    waitForArena(&app);
     soundEffectsFinish();
-    const double effectsWaitMs = msSince(t);
+    const double restWaitMs = msSince(t);
 
-    // Building the sheets again on this thread gives their cost (the same
-    // work, on the same decoded pictures).
+    Sprite* const sprites[] = {&app.player1.sprite, &app.player2.sprite, &app.enemySprite, &app.head.sprite,
+                               &app.player2.specialSprite, &app.player1.specialSprite};
+    // Unpacking every sheet again on this thread gives their cost at start-up.
     t = Clock::now();
-    for (Sprite* s : {&app.player1.sprite, &app.player2.sprite, &app.enemySprite, &app.head.sprite,
-                      &app.player1.specialSprite, &app.player2.specialSprite})
-        sprite_gen_rotation(s);
+    for (int i = 0; i < kSheetSourceCount; ++i) {
+        const SheetSource& c = kSheetSources[i];
+        SDL_FreeSurface(sprites[i]->source);
+        SDL_FreeSurface(sprites[i]->sheet);
+        sprite_init(sprites[i], 0, 0, c.frameW, c.frameH, c.frameCount, c.bytes, *c.length);
+    }
+    const double unpackMs = msSince(t);
+    // Rotating them again on this thread gives what the build saves start-up
+    // (the same work, on the same decoded pictures).
+    t = Clock::now();
+    for (Sprite* s : sprites) sprite_gen_rotation(s);
     const double sheetsMs = msSince(t);
     const double startupFloor = startupFloorMs();
+    const std::string game = gamePath();
+    const PlayerStartUp player = timePlayerStartUp(game, dirTemplate, 7);
 
     // ---- the worst playing frame ------------------------------------------------
     srand(1);
@@ -458,9 +589,25 @@ int main(int argc, char** argv) {
     auto verdict = [](bool ok) { return ok ? "ok" : "MISSED"; };
     printf("%-52s %10s %10s   %s\n", "Vexhollow benchmark", "median", "p99", "goal");
     printf("%-52s %10.1f\n", "start-up floor: pictures and sounds decoded (ms)", startupFloor);
-    printf("%-52s %10.1f\n", "start-up to the first menu frame on screen (ms)", startupMs);
-    printf("%-52s %10.2f %10s   <= 1.5 x  %s\n", "  ratio to the start-up floor", startupRatio, "",
-           verdict(startupRatio <= 1.5));
+    if (player.runs > player.failed) {
+        const double playRatio = player.playingMs / startupFloor, menuRatio = player.menuMs / startupFloor;
+        printf("the game started as a player starts it, %d times (%s):\n", player.runs - player.failed,
+               game.c_str());
+        printf("%-52s %10.1f\n", "  first frame of play, Return on the first menu frame", player.playingMs);
+        printf("%-52s %10.2f %10s   <= 2.5 x  %s\n", "    ratio to the start-up floor", playRatio, "",
+               verdict(playRatio <= 2.5));
+        printf("%-52s %10.1f\n", "  first menu frame on screen (ms)", player.menuMs);
+        printf("%-52s %10.2f %10s   <= 1.5 x  %s\n", "    ratio to the start-up floor", menuRatio, "",
+               verdict(menuRatio <= 1.5));
+        printf("%-52s %10.1f\n", "  before main: loader and shared libraries (ms)", player.mainMs);
+        printf("%-52s %10.2f\n", "    ratio to the start-up floor", player.mainMs / startupFloor);
+        if (player.failed) printf("%-52s %10d\n", "  starts that logged nothing (left out)", player.failed);
+    } else {
+        printf("the game could not be started as a player starts it (%s): start-up to play   MISSED\n",
+               game.c_str());
+    }
+    printf("%-52s %10.1f\n", "start-up in this process, to the first menu frame (ms)", startupMs);
+    printf("%-52s %10.2f\n", "  ratio to the start-up floor", startupRatio);
     printf("%-52s %10.1f\n", "  CPU time used by then (all threads)", startupCpuMs);
     const Row startupRows[] = {
         {"  process start to main (10 ms resolution)", atMain, -1},
@@ -471,9 +618,10 @@ int main(int argc, char** argv) {
         {"  sound effects (decoding started)", times.soundsMs, -1},
         {"  font library", times.fontsMs, -1},
         {"  first frame (music, fonts opened, menu)", firstFrameMs, -1},
-        {"sprite sheets: rotating them all on one thread", sheetsMs, -1},
-        {"  left to wait for after the first frame", sheetsWaitMs, -1},
-        {"sound effects: left to wait for after the sheets", effectsWaitMs, -1},
+        {"sprite sheets: unpacking them all on one thread", unpackMs, -1},
+        {"  rotating them instead (the build does it)", sheetsMs, -1},
+        {"  left to unpack after the first frame", sheetsWaitMs, -1},
+        {"arena and effects: left after the sheets", restWaitMs, -1},
     };
     for (const Row& r : startupRows) printf("%-52s %10.1f\n", r.what, r.median);
 

@@ -1,6 +1,7 @@
 #include "platform/fpslog.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 constexpr double kWindowMs = 1000.0;
@@ -34,6 +35,20 @@ void fpsLogFrame(FpsLog* log, double nowMs, const char* screen) {
     fflush(log->file);  // read while the game runs
     log->windowStartMs = nowMs;
     log->frames = 0;
+}
+
+void fpsLogShown(FpsLog* log, double mainMs, double nowMs, const char* screen) {
+    if (!log->file) return;
+    static const char* const kScreens[] = {"menu", "paused", "playing", "credits"};
+    bool anyShown = false;
+    for (bool s : log->shown) anyShown = anyShown || s;
+    for (int i = 0; i < 4; ++i) {
+        if (strcmp(screen, kScreens[i]) != 0 || log->shown[i]) continue;
+        if (!anyShown) fprintf(log->file, "main at %.3f\n", mainMs);
+        fprintf(log->file, "first %s at %.3f\n", screen, nowMs);
+        fflush(log->file);
+        log->shown[i] = true;
+    }
 }
 
 void fpsLogClose(FpsLog* log) {

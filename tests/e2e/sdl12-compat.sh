@@ -3,6 +3,10 @@
 # recent distributions) instead of the classic SDL 1.2 the game is built with.
 #
 #   tests/e2e/sdl12-compat.sh path/to/vexhollow path/to/assets CACHE_DIR
+#   tests/e2e/sdl12-compat.sh path/to/vexhollow path/to/assets CACHE_DIR -- COMMAND...
+#
+# With "--", COMMAND (say, the unit tests of the packed sheets) runs on
+# sdl12-compat instead of the end-to-end test.
 #
 # Debian's sdl12-compat runtime is fetched once with apt-get download and
 # unpacked into CACHE_DIR; later runs reuse it. The same executable then runs
@@ -45,4 +49,8 @@ fi
 [ -e "$LIBDIR/libSDL-1.2.so.0" ] || fail "no libSDL-1.2.so.0 in $LIBDIR after unpacking $PACKAGE"
 echo "sdl12-compat: $(tr '\n' ' ' <"$CACHE/root/PACKAGE")from $LIBDIR"
 
+if [ "${4:-}" = "--" ]; then
+    shift 4
+    LD_LIBRARY_PATH="$LIBDIR${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" exec "$@"
+fi
 E2E_SDL_LIB="$LIBDIR" exec "$(dirname "$0")/run.sh" "$GAME" "$ASSETS"
