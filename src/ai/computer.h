@@ -13,7 +13,7 @@
 #include "app.h"
 
 enum class ComputerRole { Rival, Partner };
-enum class ComputerSkill { Easy, Normal, Hard };
+enum class ComputerSkill { Novice, Easy, Normal, Hard };
 
 struct ComputerSeat {
     bool on = false;
