@@ -118,6 +118,17 @@ Result run(const std::string& command) {
     return r;
 }
 
+// Whether the pairing's name holds one of the texts in list, separated by '|'.
+bool namedIn(const char* name, const char* list) {
+    std::string rest = list;
+    for (;;) {
+        const size_t bar = rest.find('|');
+        if (strstr(name, rest.substr(0, bar).c_str())) return true;
+        if (bar == std::string::npos) return false;
+        rest.erase(0, bar + 1);
+    }
+}
+
 int median(std::vector<int> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -136,14 +147,14 @@ int main(int argc, char** argv) {
     int matches = argc > 2 ? atoi(argv[2]) : env ? atoi(env) : 20;
     if (matches <= 0) matches = 20;
     const int frames = argc > 3 ? atoi(argv[3]) : 9000;
-    const char* only = getenv("LEAGUE_ONLY");  // a pairing's name holds this text: play only those
+    const char* only = getenv("LEAGUE_ONLY");  // play only the pairings whose names hold one of these texts (a|b)
     const char* seedEnv = getenv("LEAGUE_SEED");
     const int firstSeed = seedEnv && *seedEnv ? atoi(seedEnv) : 1000;
 
     std::vector<Job> jobs;
     const int pairingCount = static_cast<int>(sizeof kPairings / sizeof kPairings[0]);
     for (int p = 0; p < pairingCount; ++p) {
-        if (only && *only && !strstr(kPairings[p].name, only)) continue;
+        if (only && *only && !namedIn(kPairings[p].name, only)) continue;
         for (int m = 0; m < matches; ++m) {
             // Head to head, the sides change seats every match; a pair keeps its seats.
             const bool swapped = !kPairings[p].fixedSeats && (m % 2 == 1);

@@ -27,6 +27,15 @@ constexpr float kLowLife = 3.0f;  // of 9: three or four more bites and the carr
 constexpr float kRivalNear = 250.0f;     // a rival this close takes a dropped idol before it is picked up again
 constexpr float kFarFromHome = 400.0f;
 constexpr int kHoundingWhips = 3;  // whips at a carrier, not at zombies, that show a rival contests every carry
+// While one player is down every zombie goes for the other, and with both
+// down they rush the idol, which forty bites destroy: a partner left standing
+// alone keeps out of reach (a player walks twice as fast as a zombie) rather
+// than be bitten down too.
+constexpr float kCrowdedNear = 44.0f;
+constexpr float kOutlastLife = 6.0f;
+constexpr float kOutlastCrowdLife = 7.5f;
+constexpr float kOutlastCarrierLife = 4.5f;
+constexpr float kNearlyHome = 200.0f;
 
 // A small generator of the computer's own (the rules' generator is never touched).
 struct Rng {
@@ -55,18 +64,19 @@ struct SkillTraits {
     bool harryAnywhere;  // chases a rival carrier wherever it is, unless that rival hounds carriers too
     bool keepUnderRival; // with the rival up and near, keeps carrying through zombies unless nearly down
     bool beginner;       // plays as a newcomer does: straight for the idol, straight home, no plans
+    bool whipsRival;     // whips a rival standing in reach, wherever it is
 };
 
 constexpr SkillTraits kTraits[4] = {
     // novice: a newcomer's play, the stand-in for a beginner at the keyboard
-    {8, 8, 50, 8, 0, 0.0f, 0, 60.0f, 0.0f, false, false, true},
+    {8, 5, 85, 10, 0, 0.0f, 0, 60.0f, 0.0f, false, false, true, true},
     // easy: slow, wasteful, carries on regardless
-    {7, 10, 55, 6, 0, 0.0f, 0, 90.0f, 200.0f, false, false, false},
+    {1, 5, 75, 4, 2, 44.0f, 45, 100.0f, 60.0f, false, false, false, false},
     // normal
-    {4, 6, 75, 3, 3, 40.0f, 30, 130.0f, 200.0f, false, false, false},
+    {1, 4, 85, 1, 2, 44.0f, 60, 150.0f, 200.0f, false, false, false, true},
     // hard: quick, sure, walks round crowds, drops the idol to fight only
     // where the rival cannot take it, and contests every carry
-    {1, 3, 100, 0, 2, 44.0f, 80, 170.0f, 400.0f, true, true, false},
+    {1, 3, 100, 0, 2, 44.0f, 80, 170.0f, 400.0f, true, true, false, true},
 };
 
 struct Zombie {
@@ -375,7 +385,7 @@ bool wantsWhip(ComputerMind* m, const App* app, const Body& me, const Player* ot
     bool want = f.zombies > 0 && m->rng.percent(t.whipChance);
     if (!want && m->rng.percent(t.strayWhips)) want = true;
     // A rival also whips the other player when it stands in reach.
-    if (!otherIsFriend(m) && f.strokesOnOther >= 4) want = true;
+    if (!otherIsFriend(m) && t.whipsRival && f.strokesOnOther >= 4) want = true;
     if (!want) return false;
     if (otherIsFriend(m) && whipCouldReachOther(app, me, other->body, otherCode)) {
         m->friendInTheWay = true;
@@ -624,6 +634,38 @@ bool partnerCarriesItself(const ComputerMind* m, const App* app, const Body& me,
     return mine < theirs + 40.0f;
 }
 
+// Running from the zombies at hand: the open direction, of eight, that
+// leaves the nearest of them furthest behind; whipping those in reach.
+Choice runFromZombies(ComputerMind* m, const App* app, const Body& me, const Player* other) {
+    Choice c;
+    float best = -1.0f;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * 45.0 * kPi / 180.0;
+        const float x = me.x + static_cast<float>(std::cos(a) * 40.0);
+        const float y = me.y - static_cast<float>(std::sin(a) * 40.0);
+        if (!straightOpen(app, me.x, me.y, x, y)) continue;
+        float nearest = 1e9f;
+        for (int z = 0; z < m->seenCount; ++z)
+            nearest = std::fmin(nearest, distance(x, y, m->seen[z].x, m->seen[z].y));
+        if (nearest > best) {
+            best = nearest;
+            c.dirs = keysToward(me.x, me.y, x, y);
+        }
+    }
+    if (wantsWhip(m, app, me, other)) c.attack = Choice::Whip;
+    else if (m->pressedAt >= 0) c.attack = Choice::Release;
+    return c;
+}
+
+// Whether a partner is left standing alone with the crowd upon it.
+bool mustOutlast(const ComputerMind* m, const Body& me, const Player* other) {
+    if (!isDown(other)) return false;
+    // A rival runs only when low on life: the other one down is its chance.
+    const bool partner = m->cfg.role == ComputerRole::Partner;
+    const int crowd = me.life < kOutlastLife ? 1 : partner && me.life < kOutlastCrowdLife ? 3 : kMaxSeen + 1;
+    return zombiesWithin(m, me.x, me.y, kCrowdedNear) >= crowd;
+}
+
 Choice decide(ComputerMind* m, const App* app) {
     const Player* self = mine(app, m->seat);
     const Player* other = theirs(app, m->seat);
@@ -631,6 +673,17 @@ Choice decide(ComputerMind* m, const App* app) {
     lookAtZombies(m, app, me.x, me.y, 200.0f);
     watchRival(m, app);
     if (traits(m).beginner) return playAsBeginner(m, app, me, self, other);
+    if (mustOutlast(m, me, other)) {
+        if (!self->carrying) return runFromZombies(m, app, me, other);
+        // A carrier runs only when nearly down and still far from home: it
+        // puts the idol down to run at full speed.
+        const float home = distance(me.x, me.y, static_cast<float>(self->homeX), static_cast<float>(self->homeY));
+        if (me.life < kOutlastCarrierLife && home > kNearlyHome) {
+            Choice c;
+            c.attack = Choice::Release;
+            return c;
+        }
+    }
     if (self->carrying) return carryHome(m, app, me, self);
     const bool friendCarries = other->carrying && otherIsFriend(m);
     if (other->carrying && !friendCarries && wantsToHarry(m, other)) return harry(m, app, me, other);
