@@ -21,6 +21,7 @@ constexpr float kWhipReach = 38.4f;
 constexpr int kPickUpHoldFrames = 31;  // charge climbs 3 a frame; the idol needs more than 90
 constexpr int kSafeHoldFrames = 33;    // let go after this many frames, a release is still a plain whip
 constexpr float kPickUpReach = 31.0f;
+constexpr float kSpecialSafeDistance = 320.0f;  // a special let go farther than this from a partner cannot reach it
 constexpr float kHomeReach = 14.0f;
 constexpr float kCarryOffset = 16.0f;
 constexpr float kLowLife = 3.0f;  // of 9: three or four more bites and the carrier is down
@@ -33,9 +34,9 @@ constexpr int kHoundingWhips = 3;  // whips at a carrier, not at zombies, that s
 // than be bitten down too.
 constexpr float kCrowdedNear = 44.0f;
 constexpr float kOutlastLife = 6.0f;
-constexpr float kOutlastCrowdLife = 7.5f;
 constexpr float kOutlastCarrierLife = 4.5f;
 constexpr float kNearlyHome = 200.0f;
+constexpr int kIdleFrames = 600;  // a player that has not moved for 20 seconds is not playing
 
 // A small generator of the computer's own (the rules' generator is never touched).
 struct Rng {
@@ -662,7 +663,11 @@ bool mustOutlast(const ComputerMind* m, const Body& me, const Player* other) {
     if (!isDown(other)) return false;
     // A rival runs only when low on life: the other one down is its chance.
     const bool partner = m->cfg.role == ComputerRole::Partner;
-    const int crowd = me.life < kOutlastLife ? 1 : partner && me.life < kOutlastCrowdLife ? 3 : kMaxSeen + 1;
+    // A partner also keeps out of a crowd at full life while its player will
+    // be back to help, not beside a player who never moves.
+    const bool helpComing = partner && m->otherStill < kIdleFrames;
+    if (partner && !helpComing) return false;  // running from the crowd for ever decides nothing
+    const int crowd = me.life < kOutlastLife ? 1 : helpComing ? 3 : kMaxSeen + 1;
     return zombiesWithin(m, me.x, me.y, kCrowdedNear) >= crowd;
 }
 
@@ -848,7 +853,15 @@ PadInput computerThink(ComputerMind* m, const App* app) {
     }
     // Beside a partner it lets go before the charge turns a whip into the
     // special, whose flight it cannot steer clear of its partner.
-    if (in.attack && m->held.attack && otherIsFriend(m) && !self->carrying && frameHeld(m) >= kSafeHoldFrames)
+    const Body& friendBody = theirs(app, m->seat)->body;
+    // The special flies straight ahead to the first wall: only far off and
+    // well aside of that line is a partner out of its way.
+    const double toFriend = std::atan2(self->body.y - friendBody.y, friendBody.x - self->body.x) * 180.0 / kPi;
+    const double off = std::fabs(std::remainder(toFriend - self->body.angle, 360.0));
+    const bool friendNear = off < 60.0 ||
+                            distance(self->body.x, self->body.y, friendBody.x, friendBody.y) < kSpecialSafeDistance;
+    if (in.attack && m->held.attack && otherIsFriend(m) && friendNear && !self->carrying &&
+        frameHeld(m) >= kSafeHoldFrames)
         in.attack = false;
     // Two full charges beside the idol both take it: while its partner holds
     // the idol, or is about to take it, it never brings a full charge near.
