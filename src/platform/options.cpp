@@ -261,7 +261,7 @@ std::string usageText(const char* programName) {
         "                     game steps alike from a saved state; exit 1 if not\n"
         "      --computer 1|2|both  the computer plays player 1, player 2 or both\n"
         "      --role rival|partner  a computer rival plays to win for itself (the\n"
-        "                     default); a partner escorts the other player\n"
+        "                     default); a partner plays on the other player's side\n"
         "      --skill novice|easy|normal|hard  how well the computer plays (default\n"
         "                     normal; novice plays as a beginner does); with --computer\n"
         "                     both, --role and --skill take one value for both or two,\n"
