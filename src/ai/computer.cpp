@@ -29,7 +29,7 @@ constexpr float kRivalNear = 250.0f;     // a rival this close takes a dropped i
 constexpr float kFarFromHome = 400.0f;
 constexpr int kHoundingWhips = 3;  // whips at a carrier, not at zombies, that show a rival contests every carry
 // While one player is down every zombie goes for the other, and with both
-// down they rush the idol, which forty bites destroy: a partner left standing
+// down they rush the idol, which forty bites destroy: a computer left standing
 // alone keeps out of reach (a player walks twice as fast as a zombie) rather
 // than be bitten down too.
 constexpr float kCrowdedNear = 44.0f;
@@ -71,9 +71,9 @@ struct SkillTraits {
 constexpr SkillTraits kTraits[4] = {
     // novice: a newcomer's play, the stand-in for a beginner at the keyboard
     {8, 5, 85, 10, 0, 0.0f, 0, 60.0f, 0.0f, false, false, true, true},
-    // easy: slow, wasteful, carries on regardless
+    // easy: wasteful whips, a little care for crowds, never whips its rival
     {1, 5, 75, 4, 2, 44.0f, 45, 100.0f, 60.0f, false, false, false, false},
-    // normal
+    // normal: sure, walks round crowds, whips a rival in reach
     {1, 4, 85, 1, 2, 44.0f, 60, 150.0f, 200.0f, false, false, false, true},
     // hard: quick, sure, walks round crowds, drops the idol to fight only
     // where the rival cannot take it, and contests every carry
@@ -658,16 +658,15 @@ Choice runFromZombies(ComputerMind* m, const App* app, const Body& me, const Pla
     return c;
 }
 
-// Whether a partner is left standing alone with the crowd upon it.
+// Whether it is left standing alone with the crowd upon it. A rival runs
+// only when low on life: the other one down is its chance. A partner also
+// keeps out of a crowd at full life, since its player will be back to help;
+// beside a player who never moves, running for ever would decide nothing.
 bool mustOutlast(const ComputerMind* m, const Body& me, const Player* other) {
     if (!isDown(other)) return false;
-    // A rival runs only when low on life: the other one down is its chance.
     const bool partner = m->cfg.role == ComputerRole::Partner;
-    // A partner also keeps out of a crowd at full life while its player will
-    // be back to help, not beside a player who never moves.
-    const bool helpComing = partner && m->otherStill < kIdleFrames;
-    if (partner && !helpComing) return false;  // running from the crowd for ever decides nothing
-    const int crowd = me.life < kOutlastLife ? 1 : helpComing ? 3 : kMaxSeen + 1;
+    if (partner && m->otherStill >= kIdleFrames) return false;
+    const int crowd = me.life < kOutlastLife ? 1 : partner ? 3 : kMaxSeen + 1;
     return zombiesWithin(m, me.x, me.y, kCrowdedNear) >= crowd;
 }
 
@@ -858,17 +857,17 @@ PadInput computerThink(ComputerMind* m, const App* app) {
     // well aside of that line is a partner out of its way.
     const double toFriend = std::atan2(self->body.y - friendBody.y, friendBody.x - self->body.x) * 180.0 / kPi;
     const double off = std::fabs(std::remainder(toFriend - self->body.angle, 360.0));
-    const bool friendNear = off < 60.0 ||
-                            distance(self->body.x, self->body.y, friendBody.x, friendBody.y) < kSpecialSafeDistance;
-    if (in.attack && m->held.attack && otherIsFriend(m) && friendNear && !self->carrying &&
+    const bool specialCouldReachFriend =
+        off < 60.0 || distance(self->body.x, self->body.y, friendBody.x, friendBody.y) < kSpecialSafeDistance;
+    if (in.attack && m->held.attack && otherIsFriend(m) && specialCouldReachFriend && !self->carrying &&
         frameHeld(m) >= kSafeHoldFrames)
         in.attack = false;
     // Two full charges beside the idol both take it: while its partner holds
     // the idol, or is about to take it, it never brings a full charge near.
     if (in.attack && otherIsFriend(m) && !self->carrying && frameHeld(m) >= kPickUpHoldFrames - 4) {
         const Player* other = theirs(app, m->seat);
-        const bool theirs = holdsIdol(app, other) || playerAboutToTakeIdol(app, other);
-        if (theirs && distance(self->body.x, self->body.y, app->head.body.x, app->head.body.y) < kPickUpReach + 20.0f)
+        const bool playersIdol = holdsIdol(app, other) || playerAboutToTakeIdol(app, other);
+        if (playersIdol && distance(self->body.x, self->body.y, app->head.body.x, app->head.body.y) < kPickUpReach + 20.0f)
             in.attack = false;
     }
     if (in.attack && !m->held.attack) m->pressedAt = m->frame;
