@@ -83,8 +83,10 @@ icon_sizes() {  # every hicolor icon is as large as its folder says
     done
 }
 
-exec_is() {  # desktop entry, expected Exec path: the game told it was started from the desktop
+exec_is() {  # desktop entry, expected Exec path: the game, and each action's, told it was started from the desktop
     grep -qx "Exec=$2 --desktop" "$1" || { grep '^Exec' "$1"; echo "expected Exec=$2 --desktop"; return 1; }
+    ! grep '^Exec' "$1" | grep -vq "^Exec=$2 --desktop\( \|\$\)" ||
+        { grep '^Exec' "$1"; echo "expected every Exec=$2 --desktop ..."; return 1; }
 }
 
 wm_class_is() {  # desktop entry, the class the game gives its window (platform/desktop.cpp)

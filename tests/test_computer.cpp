@@ -3,6 +3,7 @@
 // hurts its partner. Also their command line and the menu's footer line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +31,7 @@ void clearPathFinder() {
     // Not the path finder's, but also left over from an earlier game: the
     // bite spacing counts from the last bite, which a new game keeps.
     testApp()->player1.lastBittenTime = testApp()->player2.lastBittenTime = 0;
+    testApp()->head.lastBittenTime = 0;  // the idol too, bitten once both players are down
     resetPathTables(&testApp()->paths);
 }
 
@@ -180,6 +182,88 @@ TEST_F(ComputerTest, APartnerNeverHurtsItsPartner) {
     }
 }
 
+// A carrier bitten down leaves the idol where it fell, still drawn as held
+// until someone picks it up: the partner sees that nobody carries it and
+// takes it home itself.
+TEST_F(ComputerTest, APartnerPicksTheIdolUpAfterItsCarrierIsBittenDown) {
+    app->nextWaveTime = static_cast<int>(gameTicks()) + 10000000;  // no waves: nothing else to do
+    Player& p1 = app->player1;
+    p1.body.x = app->head.body.x - 16;
+    p1.body.y = app->head.body.y;
+    p1.carrying = 1;
+    app->head.body.state = kStateAttack;
+    app->player2.body.x = app->head.body.x + 120;
+    app->player2.body.y = app->head.body.y;
+    const ComputerSeat partner[2] = {ComputerSeat{}, seat(ComputerRole::Partner, ComputerSkill::Normal)};
+    computerStart(partner, 9);
+    holdKey(keybind[5], true);
+    p1.body.life = 0;  // the last bite
+    runFrames(app, 2);
+    releaseAllKeys();
+    ASSERT_EQ(p1.body.state, kStateDown);
+    ASSERT_EQ(app->head.body.state, kStateAttack) << "the idol still shows as held";
+    bool picked = false;
+    for (int f = 0; f < 150 && !picked; ++f) {
+        runFrames(app, 1);
+        picked = app->player2.carrying != 0;
+    }
+    EXPECT_TRUE(picked) << "the partner took the fallen carrier's idol";
+}
+
+// By the rules a second full charge beside the idol picks it up too, so a
+// partner must never bring one near while its player holds the idol or is
+// about to take it: the player keeps the idol in its hands.
+TEST_F(ComputerTest, APartnerNeverTakesTheIdolOutOfItsPlayersHands) {
+    const struct {
+        const char* name;
+        bool carrying;      // player 1 already holds the idol
+        float p1dx, p2dx;   // from the idol, along x
+        int holdFrom;       // the frame player 1 presses the attack key
+    } cases[] = {
+        {"carrying home, partner beside the idol", true, -16, 30, 0},
+        {"both at the idol, the player holding first", false, -24, 40, 0},
+        {"both at the idol, the player holding late", false, -24, 40, 12},
+        {"the partner nearer the idol", false, -56, 20, 0},
+    };
+    for (ComputerSkill skill : {ComputerSkill::Easy, ComputerSkill::Normal, ComputerSkill::Hard}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(computerSkillName(skill)) + ": " + c.name);
+            clearPathFinder();
+            identicalStart(app);
+            Player& p1 = app->player1;
+            Player& p2 = app->player2;
+            const Body& head = app->head.body;
+            p1.body.x = head.x + c.p1dx;
+            p1.body.y = head.y;
+            p2.body.x = head.x + c.p2dx;
+            p2.body.y = head.y;
+            if (c.carrying) {
+                p1.carrying = 1;
+                app->head.body.state = kStateAttack;
+            }
+            const ComputerSeat partner[2] = {ComputerSeat{}, seat(ComputerRole::Partner, skill)};
+            computerStart(partner, 13);
+            int carried = 0;
+            for (int f = 0; f < 400; ++f) {
+                if (f == c.holdFrom) holdKey(keybind[5], true);
+                // Toward the idol until it is held, then home to the south-west.
+                holdKey(keybind[2], p1.carrying != 0);
+                holdKey(keybind[3], p1.carrying != 0);
+                holdKey(keybind[4], !p1.carrying && p1.body.x < head.x - 24);
+                runFrames(app, 1);
+                ASSERT_FALSE(p1.carrying && p2.carrying) << "frame " << f;
+                if (!p1.carrying || p1.body.state == kStateDown) continue;
+                ++carried;
+                const float d = std::hypot(p2.body.x - head.x, p2.body.y - head.y);
+                ASSERT_FALSE(p2.charge > 90 && d < 32.0f) << "frame " << f << ": charge " << p2.charge;
+            }
+            releaseAllKeys();
+            EXPECT_GT(carried, 100) << "player 1 carried the idol";
+            computerStop();
+        }
+    }
+}
+
 // A carrier far from its home, with no zombie about: a hard rival comes and
 // whips it down (a carrier cannot whip back); a normal one leaves it be
 // until it nears home and only tries to take the idol.
@@ -237,6 +321,10 @@ TEST(ComputerOptions, RolesSkillsSeatsAndRefusals) {
         {{"--computer", "2", "--role", "rival,"}, false},
         {{"--computer", "2", "--skill", "hard,easy,normal"}, false},
         {{"--computer", "2", "--skill", "Hard"}, false},
+        {{"--computer", "2", "--skill", "novice"}, true, false, true, ComputerRole::Rival, ComputerRole::Rival,
+         ComputerSkill::Novice, ComputerSkill::Novice},
+        {{"--computer", "2", "--role", "partner,rival"}, false},  // player 1 has no computer to be a partner
+        {{"--computer", "1", "--skill", "hard,easy"}, false},
         {{"--computer", "2", "--host"}, false},                 // no computer in network play
         {{"--computer", "1", "--join", "example.org"}, false},
         {{"--computer", "2", "--play", "a.vxr"}, false},
@@ -271,13 +359,18 @@ TEST(ComputerOptions, RolesSkillsSeatsAndRefusals) {
     ASSERT_EQ(parseOptions(6, seeded, &o, &error), OptionsVerdict::Run) << error;
     EXPECT_TRUE(o.seedGiven);
     EXPECT_EQ(o.seed, 4294967295u);
-    // Refused with the usage on standard error and status 2.
+    // Refused with one line on standard error, pointing at --help, and status 2.
     const char* network[] = {"vexhollow", "--computer", "2", "--host"};
     testing::internal::CaptureStderr();
     EXPECT_EQ(answerCommandLine(4, network, &o), 2);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("network"), std::string::npos);
-    EXPECT_NE(said.find("Usage:"), std::string::npos);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "vexhollow: --computer cannot be used in network play; try 'vexhollow --help'\n");
+    const char* oneSeat[] = {"vexhollow", "--computer", "2", "--role", "partner,rival"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(answerCommandLine(5, oneSeat, &o), 2);
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("only player 2"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 }
 
 TEST(ComputerMenu, TheFooterSaysWhoPlaysWhenTheComputerHoldsASeat) {

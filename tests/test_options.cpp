@@ -125,5 +125,24 @@ TEST(Options, UsageNamesEveryOptionAndTheKeyFile) {
                              "--headless", "--host", "--join", "--find", "--name", "--no-upnp", "24694", "--desktop", "--help", "--version", "keys.ini",
                              ".config/vexhollow", "F11", "Gamepads"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
+    EXPECT_NE(usage.find("only a headless match"), std::string::npos) << "a seed repeats only headless";
     EXPECT_EQ(versionText().rfind("Vexhollow ", 0), 0u);
+}
+
+// A bad command line gets one line: what is wrong, and where the rest is.
+TEST(Options, ABadCommandLineGetsOneLine) {
+    for (std::vector<const char*> argv : {std::vector<const char*>{"vexhollow", "--bogus"},
+                                          std::vector<const char*>{"vexhollow", "--computer", "3"},
+                                          std::vector<const char*>{"vexhollow", "-h", "--record"}}) {
+        Options o;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(answerCommandLine(static_cast<int>(argv.size()), argv.data(), &o), 2);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(out.empty()) << out;
+        EXPECT_EQ(err.rfind("vexhollow: ", 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_NE(err.find("try 'vexhollow --help'"), std::string::npos) << err;
+    }
 }

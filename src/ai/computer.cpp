@@ -21,12 +21,22 @@ constexpr float kWhipReach = 38.4f;
 constexpr int kPickUpHoldFrames = 31;  // charge climbs 3 a frame; the idol needs more than 90
 constexpr int kSafeHoldFrames = 33;    // let go after this many frames, a release is still a plain whip
 constexpr float kPickUpReach = 31.0f;
+constexpr float kSpecialSafeDistance = 320.0f;  // a special let go farther than this from a partner cannot reach it
 constexpr float kHomeReach = 14.0f;
 constexpr float kCarryOffset = 16.0f;
 constexpr float kLowLife = 3.0f;  // of 9: three or four more bites and the carrier is down
 constexpr float kRivalNear = 250.0f;     // a rival this close takes a dropped idol before it is picked up again
 constexpr float kFarFromHome = 400.0f;
 constexpr int kHoundingWhips = 3;  // whips at a carrier, not at zombies, that show a rival contests every carry
+// While one player is down every zombie goes for the other, and with both
+// down they rush the idol, which forty bites destroy: a computer left standing
+// alone keeps out of reach (a player walks twice as fast as a zombie) rather
+// than be bitten down too.
+constexpr float kCrowdedNear = 44.0f;
+constexpr float kOutlastLife = 6.0f;
+constexpr float kOutlastCarrierLife = 4.5f;
+constexpr float kNearlyHome = 200.0f;
+constexpr int kIdleFrames = 600;  // a player that has not moved for 20 seconds is not playing
 
 // A small generator of the computer's own (the rules' generator is never touched).
 struct Rng {
@@ -54,16 +64,20 @@ struct SkillTraits {
     float harryNear;     // a rival carrier this close to its home is chased and whipped
     bool harryAnywhere;  // chases a rival carrier wherever it is, unless that rival hounds carriers too
     bool keepUnderRival; // with the rival up and near, keeps carrying through zombies unless nearly down
+    bool beginner;       // plays as a newcomer does: straight for the idol, straight home, no plans
+    bool whipsRival;     // whips a rival standing in reach, wherever it is
 };
 
-constexpr SkillTraits kTraits[3] = {
-    // easy: slow, wasteful, carries on regardless
-    {7, 10, 55, 6, 0, 0.0f, 0, 90.0f, 200.0f, false, false},
-    // normal
-    {4, 6, 75, 3, 3, 40.0f, 30, 130.0f, 200.0f, false, false},
+constexpr SkillTraits kTraits[4] = {
+    // novice: a newcomer's play, the stand-in for a beginner at the keyboard
+    {8, 5, 85, 10, 0, 0.0f, 0, 60.0f, 0.0f, false, false, true, true},
+    // easy: wasteful whips, a little care for crowds, never whips its rival
+    {1, 5, 75, 4, 2, 44.0f, 45, 100.0f, 60.0f, false, false, false, false},
+    // normal: sure, walks round crowds, whips a rival in reach
+    {1, 4, 85, 1, 2, 44.0f, 60, 150.0f, 200.0f, false, false, false, true},
     // hard: quick, sure, walks round crowds, drops the idol to fight only
     // where the rival cannot take it, and contests every carry
-    {1, 3, 100, 0, 2, 44.0f, 80, 170.0f, 400.0f, true, true},
+    {1, 3, 100, 0, 2, 44.0f, 80, 170.0f, 400.0f, true, true, false, true},
 };
 
 struct Zombie {
@@ -89,7 +103,16 @@ struct ComputerMind {
     float otherX = 0, otherY = 0;
     int otherStill = 0;  // frames the other player has not moved
     bool otherWasWhipping = false;
+    float lifeAtLastLook = 9.0f;
+    int fightUntil = -1;  // a beginner fights back until this frame before it goes for the idol again
+    bool friendInTheWay = false;  // its last look wanted a whip that could have reached its partner
     int houndedWhips = 0;  // whips the rival threw at it, not at zombies, while it carried far from home
+    // How the other player is doing, as a partner judges it.
+    bool otherWasDown = false;
+    bool otherHeldIdol = false;
+    int otherDowns = 0;      // times it went down
+    int otherLostIdol = 0;   // carries that ended without a win
+    int otherAwayFrames = 0; // frames it stayed far from the lying idol while it was free to fetch it
     // Thinking space, kept here so a frame allocates nothing.
     RouteField field;
     RouteCosts costs;
@@ -114,6 +137,16 @@ float centreOf(int t) { return static_cast<float>(t * kTileSize + kTileSize / 2)
 float distance(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
 
 bool isDown(const Player* p) { return p->body.state == kStateDown; }
+
+// Whether the player holds the idol now, as the screen shows it: up, with the
+// idol riding in front of it. The idol's own picture row is no guide: it stays
+// "held" after a carrier is bitten down, until someone picks it up again.
+bool holdsIdol(const App* app, const Player* p) {
+    return p->carrying && !isDown(p) &&
+           distance(p->body.x, p->body.y, app->head.body.x, app->head.body.y) < kCarryOffset + 8.0f;
+}
+
+bool anyoneCarries(const App* app) { return holdsIdol(app, &app->player1) || holdsIdol(app, &app->player2); }
 
 bool decided(const App* app) { return app->winner != nullptr || app->head.body.life <= 0; }
 
@@ -252,8 +285,28 @@ bool straightOpen(const App* app, float ax, float ay, float bx, float by) {
     return true;
 }
 
+// The tile the other player stands or lies in: nobody walks through it.
+void otherPlayersTile(const ComputerMind* m, const App* app, int* tx, int* ty) {
+    const Body& o = theirs(app, m->seat)->body;
+    *tx = tileOf(o.x);
+    *ty = tileOf(o.y);
+}
+
+bool lineCrossesTile(float ax, float ay, float bx, float by, int tx, int ty) {
+    const float d = distance(ax, ay, bx, by);
+    const int steps = static_cast<int>(d / 8.0f) + 1;
+    for (int s = 0; s <= steps; ++s)
+        if (tileOf(ax + (bx - ax) * s / steps) == tx && tileOf(ay + (by - ay) * s / steps) == ty) return true;
+    return false;
+}
+
+constexpr int kOtherPlayerCost = 400;
+
 void fillCosts(ComputerMind* m, const App* app, int crowdCost) {
     std::memset(m->costs, 0, sizeof(m->costs));
+    int ox = 0, oy = 0;
+    otherPlayersTile(m, app, &ox, &oy);
+    if (ox < kTilesX && oy < kTilesY) m->costs[ox][oy] += kOtherPlayerCost;
     if (crowdCost <= 0) return;
     for (const Enemy& e : app->enemies) {
         if (!e.active || e.body.life <= 0 || e.body.state == kStateDown) continue;
@@ -269,7 +322,11 @@ void fillCosts(ComputerMind* m, const App* app, int crowdCost) {
 
 // Directions that take the body toward (gx, gy) round the arena's obstacles.
 PadInput walkTo(ComputerMind* m, const App* app, const Body& me, float gx, float gy, int crowdCost) {
-    if (straightOpen(app, me.x, me.y, gx, gy) && distance(me.x, me.y, gx, gy) < 3 * kTileSize)
+    int ox = 0, oy = 0;
+    otherPlayersTile(m, app, &ox, &oy);
+    const bool otherInTheWay = (ox != tileOf(me.x) || oy != tileOf(me.y)) && (ox != tileOf(gx) || oy != tileOf(gy)) &&
+                               lineCrossesTile(me.x, me.y, gx, gy, ox, oy);
+    if (!otherInTheWay && straightOpen(app, me.x, me.y, gx, gy) && distance(me.x, me.y, gx, gy) < 3 * kTileSize)
         return keysToward(me.x, me.y, gx, gy);
     fillCosts(m, app, crowdCost);
     routeFill(app, &m->costs, tileOf(gx), tileOf(gy), &m->field);
@@ -329,9 +386,12 @@ bool wantsWhip(ComputerMind* m, const App* app, const Body& me, const Player* ot
     bool want = f.zombies > 0 && m->rng.percent(t.whipChance);
     if (!want && m->rng.percent(t.strayWhips)) want = true;
     // A rival also whips the other player when it stands in reach.
-    if (!otherIsFriend(m) && f.strokesOnOther >= 4) want = true;
+    if (!otherIsFriend(m) && t.whipsRival && f.strokesOnOther >= 4) want = true;
     if (!want) return false;
-    if (otherIsFriend(m) && whipCouldReachOther(app, me, other->body, otherCode)) return false;
+    if (otherIsFriend(m) && whipCouldReachOther(app, me, other->body, otherCode)) {
+        m->friendInTheWay = true;
+        return false;
+    }
     return true;
 }
 
@@ -343,12 +403,43 @@ Choice fight(ComputerMind* m, const App* app, const Body& me, const Player* othe
     return c;
 }
 
+// Where to stand to pick the idol up: the point nearest the idol, within
+// reach, of a tile beside it (or its own) that no body or wall fills, the
+// nearest such point to the walker. A fallen carrier lies in the idol's own
+// tile, and nobody can step into that tile while it lies there.
+void pickUpSpot(const App* app, const Body& me, float* sx, float* sy) {
+    const Body& head = app->head.body;
+    const int hx = tileOf(head.x), hy = tileOf(head.y);
+    const int ownX = tileOf(me.x), ownY = tileOf(me.y);
+    float best = 1e9f;
+    *sx = head.x;
+    *sy = head.y;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const int tx = hx + dx, ty = hy + dy;
+            if (tx < 0 || ty < 0 || tx >= kTilesX || ty >= kTilesY) continue;
+            if (app->solidGrid[tx][ty] != 0 && !(tx == ownX && ty == ownY)) continue;
+            const float lo = 3.0f, hi = kTileSize - 3.0f;
+            const float x = std::fmin(std::fmax(head.x, tx * kTileSize + lo), tx * kTileSize + hi);
+            const float y = std::fmin(std::fmax(head.y, ty * kTileSize + lo), ty * kTileSize + hi);
+            if (distance(x, y, head.x, head.y) > kPickUpReach - 5.0f) continue;
+            const float d = distance(me.x, me.y, x, y);
+            if (d < best) {
+                best = d;
+                *sx = x;
+                *sy = y;
+            }
+        }
+}
+
 // Going for the idol: held attack so the charge is up on arrival.
 Choice fetchIdol(ComputerMind* m, const App* app, const Body& me, const Player* other) {
     const SkillTraits& t = traits(m);
     const Body& head = app->head.body;
     Choice c;
-    c.dirs = walkTo(m, app, me, head.x, head.y, t.crowdCost);
+    float sx, sy;
+    pickUpSpot(app, me, &sx, &sy);
+    c.dirs = walkTo(m, app, me, sx, sy, t.crowdCost);
     const float d = distance(me.x, me.y, head.x, head.y);
     const int framesAway = static_cast<int>((d - kPickUpReach) / 4.0f);
     const Zombie* z = nearestTo(m, me.x, me.y, 48.0f);
@@ -361,7 +452,7 @@ Choice fetchIdol(ComputerMind* m, const App* app, const Body& me, const Player* 
     if (framesAway <= kPickUpHoldFrames + 2 || m->pressedAt >= 0) {
         c.attack = Choice::Hold;
         // Standing at the idol while the charge climbs: stay put.
-        if (d < kPickUpReach) c.dirs = PadInput{};
+        if (d < kPickUpReach - 1.0f) c.dirs = PadInput{};
     } else if (wantsWhip(m, app, me, other)) {
         c.attack = Choice::Whip;
     }
@@ -382,6 +473,11 @@ Choice carryHome(ComputerMind* m, const App* app, const Body& me, const Player* 
     const float hx = static_cast<float>(self->homeX), hy = static_cast<float>(self->homeY);
     int dropNear = t.dropNear;
     if (t.keepUnderRival && rivalNear(m, app, me)) dropNear = self->body.life < kLowLife ? t.dropNear : 0;
+    // Beside a friend who fights for it, a carrier keeps going unless nearly down.
+    const Player* other = theirs(app, m->seat);
+    if (otherIsFriend(m) && !isDown(other) && distance(me.x, me.y, other->body.x, other->body.y) < 160.0f &&
+        self->body.life >= kLowLife)
+        dropNear = 0;
     if (dropNear > 0 && zombiesWithin(m, me.x, me.y, t.dropRadius) >= dropNear) {
         c.attack = Choice::Release;  // drops the idol; the next looks fight
         return c;
@@ -409,7 +505,10 @@ Choice escort(ComputerMind* m, const App* app, const Body& me, const Player* oth
     lookAtZombies(m, app, ward.x, ward.y, t.guardRadius);
     const Zombie* z = nearestTo(m, ward.x, ward.y, t.guardRadius);
     Choice c;
-    if (z) {
+    if (!isDown(other) && distance(me.x, me.y, ward.x, ward.y) < kTileSize) {
+        // Standing on its partner blocks them both: step off first.
+        c.dirs = keysToward(me.x, me.y, me.x + (me.x - ward.x), me.y + (me.y - ward.y));
+    } else if (z) {
         c.dirs = walkTo(m, app, me, z->x, z->y, 0);
         if (distance(me.x, me.y, z->x, z->y) < 2 * kTileSize) c.dirs = keysToward(me.x, me.y, z->x, z->y);
     } else {
@@ -424,7 +523,12 @@ Choice escort(ComputerMind* m, const App* app, const Body& me, const Player* oth
         }
         if (distance(me.x, me.y, gx, gy) > 40.0f) c.dirs = walkTo(m, app, me, gx, gy, 0);
     }
+    m->friendInTheWay = false;
     if (wantsWhip(m, app, me, other)) c.attack = Choice::Whip;
+    else if (m->friendInTheWay && !isDown(other))
+        // Its partner stands where the whip would land: a step away from it
+        // opens the way for the next whip.
+        c.dirs = keysToward(me.x, me.y, me.x + (me.x - ward.x), me.y + (me.y - ward.y));
     return c;
 }
 
@@ -457,25 +561,141 @@ bool wantsToHarry(const ComputerMind* m, const Player* other) {
     return t.harryAnywhere && m->houndedWhips < kHoundingWhips;
 }
 
+// A beginner's play: straight for the idol by the shortest way, the attack
+// key held once beside it, straight home with it; otherwise after whoever
+// holds the idol, whipping at whatever is in reach now and then.
+Choice playAsBeginner(ComputerMind* m, const App* app, const Body& me, const Player* self, const Player* other) {
+    const bool bitten = me.life < m->lifeAtLastLook - 0.5f;
+    m->lifeAtLastLook = me.life;
+    const Zombie* z = nearestTo(m, me.x, me.y, kWhipReach + 8.0f);
+    Choice c;
+    if (self->carrying) {
+        // Bitten while carrying, a beginner lets go of the key to whip back,
+        // and so puts the idol down.
+        if (bitten && z) {
+            m->fightUntil = m->frame + 90;
+            c.attack = Choice::Release;
+            return c;
+        }
+        return carryHome(m, app, me, self);
+    }
+    if (m->frame < m->fightUntil) {
+        if (z) c.dirs = keysToward(me.x, me.y, z->x, z->y);
+        if (wantsWhip(m, app, me, other)) c.attack = Choice::Whip;
+        else if (m->pressedAt >= 0) c.attack = Choice::Release;
+        return c;
+    }
+    const Body& head = app->head.body;
+    if (anyoneCarries(app)) {
+        // Follows the carrier, a little off it when it is a friend.
+        if (!otherIsFriend(m) || distance(me.x, me.y, other->body.x, other->body.y) > 56.0f)
+            c.dirs = walkTo(m, app, me, other->body.x, other->body.y, 0);
+        if (wantsWhip(m, app, me, other)) c.attack = Choice::Whip;
+        else if (m->pressedAt >= 0) c.attack = Choice::Release;
+        return c;
+    }
+    float sx, sy;
+    pickUpSpot(app, me, &sx, &sy);
+    c.dirs = walkTo(m, app, me, sx, sy, 0);
+    const float d = distance(me.x, me.y, head.x, head.y);
+    if (d < 56.0f || m->pressedAt >= 0) {
+        c.attack = Choice::Hold;
+        if (d < kPickUpReach - 4.0f) c.dirs = PadInput{};
+    } else if (wantsWhip(m, app, me, other)) {
+        c.attack = Choice::Whip;
+    }
+    return c;
+}
+
+// Whether its player is going to pick the idol up: up beside it with the
+// key held (its charge bar filling). A partner then leaves the idol to it,
+// since two full charges beside the idol both take it.
+bool playerAboutToTakeIdol(const App* app, const Player* other) {
+    if (isDown(other) || anyoneCarries(app)) return false;
+    const float d = distance(other->body.x, other->body.y, app->head.body.x, app->head.body.y);
+    return d < kPickUpReach + 32.0f && other->charge > 0;
+}
+
+// A partner judges its player: it carries the idol home itself when the
+// player is down, idle, far from the idol while free to fetch it, or has
+// already lost the idol or gone down often; a player who carries, or goes
+// for the idol and has not failed, keeps the carrier's role.
+bool partnerCarriesItself(const ComputerMind* m, const App* app, const Body& me, const Player* other) {
+    if (anyoneCarries(app)) return false;
+    if (playerAboutToTakeIdol(app, other)) return false;
+    if (isDown(other)) return true;
+    if (m->otherStill > 45) return true;
+    if (m->otherLostIdol >= 1 || m->otherDowns >= 2) return true;
+    const Body& head = app->head.body;
+    const float mine = distance(me.x, me.y, head.x, head.y);
+    const float theirs = distance(other->body.x, other->body.y, head.x, head.y);
+    if (theirs > 160.0f && m->otherAwayFrames > 150) return true;
+    // Otherwise whoever is nearer: a player that has not failed yet keeps a
+    // clear lead; a computer carries as well as most players.
+    return mine < theirs + 40.0f;
+}
+
+// Running from the zombies at hand: the open direction, of eight, that
+// leaves the nearest of them furthest behind; whipping those in reach.
+Choice runFromZombies(ComputerMind* m, const App* app, const Body& me, const Player* other) {
+    Choice c;
+    float best = -1.0f;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * 45.0 * kPi / 180.0;
+        const float x = me.x + static_cast<float>(std::cos(a) * 40.0);
+        const float y = me.y - static_cast<float>(std::sin(a) * 40.0);
+        if (!straightOpen(app, me.x, me.y, x, y)) continue;
+        float nearest = 1e9f;
+        for (int z = 0; z < m->seenCount; ++z)
+            nearest = std::fmin(nearest, distance(x, y, m->seen[z].x, m->seen[z].y));
+        if (nearest > best) {
+            best = nearest;
+            c.dirs = keysToward(me.x, me.y, x, y);
+        }
+    }
+    if (wantsWhip(m, app, me, other)) c.attack = Choice::Whip;
+    else if (m->pressedAt >= 0) c.attack = Choice::Release;
+    return c;
+}
+
+// Whether it is left standing alone with the crowd upon it. A rival runs
+// only when low on life: the other one down is its chance. A partner also
+// keeps out of a crowd at full life, since its player will be back to help;
+// beside a player who never moves, running for ever would decide nothing.
+bool mustOutlast(const ComputerMind* m, const Body& me, const Player* other) {
+    if (!isDown(other)) return false;
+    const bool partner = m->cfg.role == ComputerRole::Partner;
+    if (partner && m->otherStill >= kIdleFrames) return false;
+    const int crowd = me.life < kOutlastLife ? 1 : partner ? 3 : kMaxSeen + 1;
+    return zombiesWithin(m, me.x, me.y, kCrowdedNear) >= crowd;
+}
+
 Choice decide(ComputerMind* m, const App* app) {
     const Player* self = mine(app, m->seat);
     const Player* other = theirs(app, m->seat);
     const Body& me = self->body;
-    const Body& head = app->head.body;
     lookAtZombies(m, app, me.x, me.y, 200.0f);
     watchRival(m, app);
+    if (traits(m).beginner) return playAsBeginner(m, app, me, self, other);
+    if (mustOutlast(m, me, other)) {
+        if (!self->carrying) return runFromZombies(m, app, me, other);
+        // A carrier runs only when nearly down and still far from home: it
+        // puts the idol down to run at full speed.
+        const float home = distance(me.x, me.y, static_cast<float>(self->homeX), static_cast<float>(self->homeY));
+        if (me.life < kOutlastCarrierLife && home > kNearlyHome) {
+            Choice c;
+            c.attack = Choice::Release;
+            return c;
+        }
+    }
     if (self->carrying) return carryHome(m, app, me, self);
     const bool friendCarries = other->carrying && otherIsFriend(m);
     if (other->carrying && !friendCarries && wantsToHarry(m, other)) return harry(m, app, me, other);
-    if (m->cfg.role == ComputerRole::Partner || friendCarries) {
-        // A partner takes the idol home itself only when its partner cannot:
-        // down, or standing idle for half a minute.
-        const bool partnerCannot = (isDown(other) || m->otherStill > 900) && !other->carrying;
-        if (!partnerCannot || head.state != kStateWalk) {
-            Choice c = escort(m, app, me, other);
-            if (m->pressedAt >= 0 && c.attack != Choice::Whip) c.attack = Choice::Release;
-            return c;
-        }
+    const bool escorting = friendCarries || (m->cfg.role == ComputerRole::Partner && !partnerCarriesItself(m, app, me, other));
+    if (escorting) {
+        Choice c = escort(m, app, me, other);
+        if (m->pressedAt >= 0 && c.attack != Choice::Whip) c.attack = Choice::Release;
+        return c;
     }
     return fetchIdol(m, app, me, other);
 }
@@ -510,6 +730,15 @@ void noteOther(ComputerMind* m, const App* app) {
         m->otherStill = 0;
     m->otherX = o.x;
     m->otherY = o.y;
+    const Player* other = theirs(app, m->seat);
+    const bool down = isDown(other);
+    const bool holds = holdsIdol(app, other);
+    if (down && !m->otherWasDown) ++m->otherDowns;
+    if (m->otherHeldIdol && !holds && !app->winner) ++m->otherLostIdol;
+    if (!down && !anyoneCarries(app) && distance(o.x, o.y, app->head.body.x, app->head.body.y) > 160.0f)
+        ++m->otherAwayFrames;
+    m->otherWasDown = down;
+    m->otherHeldIdol = holds;
 }
 
 void forgetGame(ComputerMind* m, const App* app) {
@@ -519,6 +748,10 @@ void forgetGame(ComputerMind* m, const App* app) {
     m->otherStill = 0;
     m->otherWasWhipping = false;
     m->houndedWhips = 0;
+    m->otherWasDown = m->otherHeldIdol = false;
+    m->otherDowns = m->otherLostIdol = m->otherAwayFrames = 0;
+    m->lifeAtLastLook = 9.0f;
+    m->fightUntil = -1;
 }
 
 }  // namespace
@@ -533,7 +766,8 @@ bool parseComputerRole(const std::string& word, ComputerRole* role) {
 }
 
 bool parseComputerSkill(const std::string& word, ComputerSkill* skill) {
-    if (word == "easy") *skill = ComputerSkill::Easy;
+    if (word == "novice") *skill = ComputerSkill::Novice;
+    else if (word == "easy") *skill = ComputerSkill::Easy;
     else if (word == "normal") *skill = ComputerSkill::Normal;
     else if (word == "hard") *skill = ComputerSkill::Hard;
     else return false;
@@ -544,6 +778,7 @@ const char* computerRoleName(ComputerRole role) { return role == ComputerRole::R
 
 const char* computerSkillName(ComputerSkill skill) {
     switch (skill) {
+    case ComputerSkill::Novice: return "novice";
     case ComputerSkill::Easy: return "easy";
     case ComputerSkill::Normal: return "normal";
     case ComputerSkill::Hard: return "hard";
@@ -617,8 +852,24 @@ PadInput computerThink(ComputerMind* m, const App* app) {
     }
     // Beside a partner it lets go before the charge turns a whip into the
     // special, whose flight it cannot steer clear of its partner.
-    if (in.attack && m->held.attack && otherIsFriend(m) && !self->carrying && frameHeld(m) >= kSafeHoldFrames)
+    const Body& friendBody = theirs(app, m->seat)->body;
+    // The special flies straight ahead to the first wall: only far off and
+    // well aside of that line is a partner out of its way.
+    const double toFriend = std::atan2(self->body.y - friendBody.y, friendBody.x - self->body.x) * 180.0 / kPi;
+    const double off = std::fabs(std::remainder(toFriend - self->body.angle, 360.0));
+    const bool specialCouldReachFriend =
+        off < 60.0 || distance(self->body.x, self->body.y, friendBody.x, friendBody.y) < kSpecialSafeDistance;
+    if (in.attack && m->held.attack && otherIsFriend(m) && specialCouldReachFriend && !self->carrying &&
+        frameHeld(m) >= kSafeHoldFrames)
         in.attack = false;
+    // Two full charges beside the idol both take it: while its partner holds
+    // the idol, or is about to take it, it never brings a full charge near.
+    if (in.attack && otherIsFriend(m) && !self->carrying && frameHeld(m) >= kPickUpHoldFrames - 4) {
+        const Player* other = theirs(app, m->seat);
+        const bool playersIdol = holdsIdol(app, other) || playerAboutToTakeIdol(app, other);
+        if (playersIdol && distance(self->body.x, self->body.y, app->head.body.x, app->head.body.y) < kPickUpReach + 20.0f)
+            in.attack = false;
+    }
     if (in.attack && !m->held.attack) m->pressedAt = m->frame;
     if (!in.attack && m->held.attack) {
         m->pressedAt = -1;

@@ -1,5 +1,5 @@
 // Computer players: a computer may hold either seat, as a rival (plays to win
-// for itself) or as a partner (escorts the other player), at one of three
+// for itself) or as a partner (plays on the other player's side), at one of four
 // skills. Each frame it reads the game as a person sees it on screen and
 // holds directions and the attack button as a person's pad would; its input
 // goes through the same door as the pads (queueFrontEvent), so the rules
@@ -13,7 +13,7 @@
 #include "app.h"
 
 enum class ComputerRole { Rival, Partner };
-enum class ComputerSkill { Easy, Normal, Hard };
+enum class ComputerSkill { Novice, Easy, Normal, Hard };
 
 struct ComputerSeat {
     bool on = false;

@@ -83,6 +83,16 @@ bool applyComputerWords(const ComputerWords& w, Options* options, std::string* e
         *error = std::string(!w.role.empty() ? "--role" : "--skill") + " goes with --computer";
         return false;
     }
+    // Two values name both seats: each must be the computer's.
+    const bool bothSeats = options->computer[0].on && options->computer[1].on;
+    for (const std::string* given : {&w.role, &w.skill}) {
+        if (bothSeats || given->find(',') == std::string::npos) continue;
+        const char* name = given == &w.role ? "--role" : "--skill";
+        const char* seat = options->computer[0].on ? "player 1" : "player 2";
+        *error = std::string(name) + " " + *given + " gives a value to each player, but the computer plays only " +
+                 seat + ": give one value";
+        return false;
+    }
     std::string a, b;
     if (!w.role.empty()) {
         if (!splitPair(w.role, &a, &b) || !parseComputerRole(a, &options->computer[0].role) ||
@@ -94,7 +104,7 @@ bool applyComputerWords(const ComputerWords& w, Options* options, std::string* e
     if (!w.skill.empty()) {
         if (!splitPair(w.skill, &a, &b) || !parseComputerSkill(a, &options->computer[0].skill) ||
             !parseComputerSkill(b, &options->computer[1].skill)) {
-            *error = "--skill takes easy, normal or hard, or two of them separated by a comma, not '" + w.skill +
+            *error = "--skill takes novice, easy, normal or hard, or two of them separated by a comma, not '" + w.skill +
                      "'";
             return false;
         }
@@ -293,12 +303,14 @@ std::string usageText(const char* programName) {
         "                     game steps alike from a saved state; exit 1 if not\n"
         "      --computer 1|2|both  the computer plays player 1, player 2 or both\n"
         "      --role rival|partner  a computer rival plays to win for itself (the\n"
-        "                     default); a partner escorts the other player\n"
-        "      --skill easy|normal|hard  how well the computer plays (default normal);\n"
-        "                     --role and --skill take one value for every computer or\n"
-        "                     two, player 1's then player 2's: --role rival,partner\n"
-        "      --seed N       the match's random seed (a number), for a match that can\n"
-        "                     be played again the same way\n"
+        "                     default); a partner plays on the other player's side\n"
+        "      --skill novice|easy|normal|hard  how well the computer plays (default\n"
+        "                     normal; novice plays as a beginner does); with --computer\n"
+        "                     both, --role and --skill take one value for both or two,\n"
+        "                     player 1's then player 2's: --role rival,partner\n"
+        "      --seed N       the match's random seed (a number); only a headless match\n"
+        "                     repeats exactly from its seed, since live play reads the\n"
+        "                     clock\n"
         "      --frames F     with --computer and --headless: play at most F frames\n"
         "                     (default 9000, five minutes)\n"
         "  With --computer and --headless a match starts at once, with no window or\n"
@@ -358,7 +370,7 @@ int answerCommandLine(int argc, const char* const* argv, Options* options) {
     case OptionsVerdict::BadCommandLine:
         break;
     }
-    fprintf(stderr, "vexhollow: %s\n", error.c_str());
-    fputs(usageText(program).c_str(), stderr);
+    // One line: what is wrong and where to read more; --help prints the rest.
+    fprintf(stderr, "vexhollow: %s; try 'vexhollow --help'\n", error.c_str());
     return 2;
 }
