@@ -27,7 +27,7 @@ constexpr float kCarryOffset = 16.0f;
 constexpr float kLowLife = 3.0f;  // of 9: three or four more bites and the carrier is down
 constexpr float kRivalNear = 250.0f;     // a rival this close takes a dropped idol before it is picked up again
 constexpr float kFarFromHome = 400.0f;
-constexpr int kHoundingWhips = 3;  // whips at a carrier, not at zombies, that show a rival contests every carry
+constexpr int kHoundingWhips = 2;  // whips at a carrier, not at zombies, that show a rival contests every carry
 // While one player is down every zombie goes for the other, and with both
 // down they rush the idol, which forty bites destroy: a computer left standing
 // alone keeps out of reach (a player walks twice as fast as a zombie) rather
@@ -37,6 +37,9 @@ constexpr float kOutlastLife = 6.0f;
 constexpr float kOutlastCarrierLife = 4.5f;
 constexpr float kNearlyHome = 200.0f;
 constexpr int kIdleFrames = 600;  // a player that has not moved for 20 seconds is not playing
+// After three minutes a rival stops running from the crowd while the other
+// is down: the other's fall is its chance, and running for ever decides nothing.
+constexpr int kLateFrames = 5400;
 
 // A small generator of the computer's own (the rules' generator is never touched).
 struct Rng {
@@ -71,10 +74,11 @@ struct SkillTraits {
 constexpr SkillTraits kTraits[4] = {
     // novice: a newcomer's play, the stand-in for a beginner at the keyboard
     {8, 5, 85, 10, 0, 0.0f, 0, 60.0f, 0.0f, false, false, true, true},
-    // easy: wasteful whips, a little care for crowds, never whips its rival
-    {1, 5, 75, 4, 2, 44.0f, 45, 100.0f, 60.0f, false, false, false, false},
-    // normal: sure, walks round crowds, whips a rival in reach
-    {1, 4, 85, 1, 2, 44.0f, 60, 150.0f, 200.0f, false, false, false, true},
+    // easy: wasteful whips, a little care for crowds, never whips nor chases its rival
+    {1, 5, 75, 4, 2, 44.0f, 45, 100.0f, 0.0f, false, false, false, false},
+    // normal: sure, walks round crowds, whips a rival in reach, keeps carrying
+    // through zombies while its rival is near
+    {1, 4, 85, 1, 2, 44.0f, 60, 150.0f, 200.0f, false, true, false, true},
     // hard: quick, sure, walks round crowds, drops the idol to fight only
     // where the rival cannot take it, and contests every carry
     {1, 3, 100, 0, 2, 44.0f, 80, 170.0f, 400.0f, true, true, false, true},
@@ -100,6 +104,7 @@ struct ComputerMind {
     int pressedAt = -1;  // the frame it pressed attack, -1 when not held
     bool whipPress = false;  // attack was pressed only to be let go next frame
     int gameStart = -1;
+    int gameFirstFrame = 0;  // its frame count when this game began
     float otherX = 0, otherY = 0;
     int otherStill = 0;  // frames the other player has not moved
     bool otherWasWhipping = false;
@@ -659,13 +664,14 @@ Choice runFromZombies(ComputerMind* m, const App* app, const Body& me, const Pla
 }
 
 // Whether it is left standing alone with the crowd upon it. A rival runs
-// only when low on life: the other one down is its chance. A partner also
+// only when low on life, and not late in a match: the other one down is its chance. A partner also
 // keeps out of a crowd at full life, since its player will be back to help;
 // beside a player who never moves, running for ever would decide nothing.
 bool mustOutlast(const ComputerMind* m, const Body& me, const Player* other) {
     if (!isDown(other)) return false;
     const bool partner = m->cfg.role == ComputerRole::Partner;
     if (partner && m->otherStill >= kIdleFrames) return false;
+    if (!partner && m->frame - m->gameFirstFrame > kLateFrames) return false;
     const int crowd = me.life < kOutlastLife ? 1 : partner ? 3 : kMaxSeen + 1;
     return zombiesWithin(m, me.x, me.y, kCrowdedNear) >= crowd;
 }
@@ -743,6 +749,7 @@ void noteOther(ComputerMind* m, const App* app) {
 
 void forgetGame(ComputerMind* m, const App* app) {
     m->gameStart = app->gameStartTime;
+    m->gameFirstFrame = m->frame;
     m->nextLook = m->frame;
     m->lastWhip = -100;
     m->otherStill = 0;
