@@ -218,7 +218,9 @@ TEST(Upnp, ARouterThatRefusesOrBabblesOrStallsLeavesOneLineAndTheGameGoingOn) {
         EXPECT_NE(said[0].find("forward UDP port 24680 to this computer"), std::string::npos) << said[0];
         EXPECT_EQ(upnpNotice(), "");
         // The stalled router held no turn: 30 went by while it said nothing.
-        if (c.kind == Router::Slow) EXPECT_EQ(turnsBeforeRelease, 30);
+        if (c.kind == Router::Slow) {
+            EXPECT_EQ(turnsBeforeRelease, 30);
+        }
         upnpStop(kUpnpStopMs);
         unsetenv("VEXHOLLOW_UPNP_ROOT_URL");
     }
