@@ -7,6 +7,7 @@
 #include "movement.h"
 #include "render.h"
 #include "sound.h"
+#include "state/same_maths.h"
 
 // Kill-site neighbourhood, nearest cells first; entry i weighs ceil((21 - i) / 4).
 const CellOffset splashOffsets[kSplashCells] = {
@@ -195,9 +196,8 @@ void shoot(App* app, Body* b, int spread, int offset, float length) {
     const int r = gameRand(app) % (spread + 1) - spread / 2;
     const float heading = static_cast<float>(offset) + b->angle;
     const int a = static_cast<int>(heading + r);
-    const double rad = (a % 360) * kPi / 180.0;
-    const int dx = static_cast<int>(std::cos(rad) * length);
-    const int dy = static_cast<int>(-std::sin(rad) * length);
+    const int dx = static_cast<int>(degreeCos(a % 360) * length);
+    const int dy = static_cast<int>(-degreeSin(a % 360) * length);
 
     const int xEnd = x0 + dx, yEnd = y0 + dy;
     // The ray starts a fifth of its length behind the shooter.

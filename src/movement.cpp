@@ -7,6 +7,7 @@
 
 #include "aStarLibrary.h"
 #include "gameplay.h"
+#include "state/same_maths.h"
 
 // ---- arena -----------------------------------------------------------------
 
@@ -148,9 +149,8 @@ void moveBody(App* app, Body* body, float target, float factor) {
     const float steps = body->angle / 15.0f;
     const double h = std::round(static_cast<double>(steps)) * 15.0;
     const float s = factor * body->speed;
-    const float rad = static_cast<float>(h * kPi / 180.0);
-    const float stepX = static_cast<float>(std::cos(static_cast<double>(rad)) * s);
-    const float stepY = static_cast<float>(std::sin(static_cast<double>(rad)) * s);
+    const float stepX = static_cast<float>(headingCos(h) * s);
+    const float stepY = static_cast<float>(headingSin(h) * s);
     const float nx = body->x + stepX;
     const float ny = body->y - stepY;
 
@@ -208,9 +208,16 @@ void movePlayer(App* app, Player* player, int up, int right, int down, int left,
         if (static_cast<int>(b->frame) > frames) b->frame = 0.0f;
     }
 
-    const double wanted = std::atan2(static_cast<double>(up - down), static_cast<double>(right - left)) * 180.0 / kPi;
-    const int heading = static_cast<int>(wanted + 720.0) % 360;
+    const int heading = wholeDegreesToward(up - down, right - left);
     moveBody(app, b, static_cast<float>(heading), turnOnly ? 0.0f : 1.0f);
+}
+
+// The C libraries' atan2 differ in a last bit now and then, but over whole
+// pixel offsets across the arena never in these truncated degrees (the
+// maths_table tool checks every pair on both builds).
+int wholeDegreesToward(int up, int right) {
+    const double wanted = std::atan2(static_cast<double>(up), static_cast<double>(right)) * 180.0 / kPi;
+    return static_cast<int>(wanted + 720.0) % 360;
 }
 
 // ---- per-frame grids -------------------------------------------------------
@@ -405,7 +412,7 @@ void walkAndBite(App* app, Enemy& e, int now) {
     const int arrived = ReadPath(slot, static_cast<int>(e.body.x), static_cast<int>(e.body.y), kArrivalRadius);
     const int dx = static_cast<int>(xPath[slot] - e.body.x);
     const int dy = static_cast<int>(yPath[slot] - e.body.y);
-    const int base = static_cast<int>(std::atan2(-dy, dx) * 180.0 / pi + 720) % 360;
+    const int base = wholeDegreesToward(-dy, dx);
     // A slow sway of +-30 degrees, out of step from one zombie to the next.
     const double wobble = 30.0 * std::sin(pi * (now / 5000.0 + slot / 20.0));
     const int wanted = static_cast<int>(base + 720 + wobble) % 360;

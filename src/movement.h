@@ -22,6 +22,9 @@ int is_hit(App* app, const Body* self, int x, int y);
 
 void angle_rotate(float* angle, float target, float rate);
 void moveBody(App* app, Body* body, float target, float factor);
+// The whole degrees (0 to 359, truncated) of the direction (right, up): how
+// players and zombies pick the heading they turn to.
+int wholeDegreesToward(int up, int right);
 void movePlayer(App* app, Player* player, int up, int right, int down, int left, int turnOnly);
 
 void movePrepare(App* app);

@@ -7,6 +7,7 @@
 #include "movement.h"
 #include "platform/gamepad.h"
 #include "session/replay.h"
+#include "state/same_maths.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ const Player* theirs(const App* app, int seat) { return seat == 1 ? &app->player
 int tileOf(float v) { return v < 0 ? 0 : static_cast<int>(v) / kTileSize; }
 float centreOf(int t) { return static_cast<float>(t * kTileSize + kTileSize / 2); }
 
-float distance(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
+float distance(float ax, float ay, float bx, float by) { return pixelDistance(ax - bx, ay - by); }
 
 bool isDown(const Player* p) { return p->body.state == kStateDown; }
 
@@ -219,9 +220,8 @@ void forecastWhip(const App* app, const Body& me, int otherCode, int spread, Whi
         const int offset = i * 10;
         const float length = static_cast<float>(std::abs(offset - 180) / 180.0 * 32 * 1.2);
         const int a = static_cast<int>(static_cast<float>(offset) + me.angle + spread);
-        const double rad = (a % 360) * kPi / 180.0;
-        const int dx = static_cast<int>(std::cos(rad) * length);
-        const int dy = static_cast<int>(-std::sin(rad) * length);
+        const int dx = static_cast<int>(degreeCos(a % 360) * length);
+        const int dy = static_cast<int>(-degreeSin(a % 360) * length);
         const int steps = std::abs(dx) > std::abs(dy) ? std::abs(dx) : std::abs(dy);
         const int sx = static_cast<int>(x0 - 0.2 * dx), sy = static_cast<int>(y0 - 0.2 * dy);
         const int ex = x0 + dx, ey = y0 + dy;
@@ -355,17 +355,17 @@ PadInput carryOnto(const Body& me, float homeX, float homeY) {
         const float heading = octant * 45.0f;
         float angle = me.angle;
         angle_rotate(&angle, heading, me.turnRate);
-        const double h = std::round(angle / 15.0f) * 15.0 * kPi / 180.0;
-        const float x = me.x + static_cast<float>(std::cos(h) * 1.0);
-        const float y = me.y - static_cast<float>(std::sin(h) * 1.0);
+        const double h = std::round(angle / 15.0f) * 15.0;
+        const float x = me.x + static_cast<float>(degreeCos(h) * 1.0);
+        const float y = me.y - static_cast<float>(degreeSin(h) * 1.0);
         const double a = angle * kPi / 180.0;
         const float hx = x + static_cast<float>(std::cos(a) * kCarryOffset);
         const float hy = y - static_cast<float>(std::sin(a) * kCarryOffset);
         const float d = distance(hx, hy, homeX, homeY);
         if (d < bestD) {
             bestD = d;
-            const double r = heading * kPi / 180.0;
-            best = keysToward(0, 0, static_cast<float>(std::cos(r) * 10), static_cast<float>(-std::sin(r) * 10));
+            best = keysToward(0, 0, static_cast<float>(degreeCos(heading) * 10),
+                              static_cast<float>(-degreeSin(heading) * 10));
         }
     }
     return best;
@@ -646,9 +646,8 @@ Choice runFromZombies(ComputerMind* m, const App* app, const Body& me, const Pla
     Choice c;
     float best = -1.0f;
     for (int i = 0; i < 8; ++i) {
-        const double a = i * 45.0 * kPi / 180.0;
-        const float x = me.x + static_cast<float>(std::cos(a) * 40.0);
-        const float y = me.y - static_cast<float>(std::sin(a) * 40.0);
+        const float x = me.x + static_cast<float>(degreeCos(i * 45.0) * 40.0);
+        const float y = me.y - static_cast<float>(degreeSin(i * 45.0) * 40.0);
         if (!straightOpen(app, me.x, me.y, x, y)) continue;
         float nearest = 1e9f;
         for (int z = 0; z < m->seenCount; ++z)
