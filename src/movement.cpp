@@ -220,6 +220,16 @@ int wholeDegreesToward(int up, int right) {
     return static_cast<int>(wanted + 720.0) % 360;
 }
 
+int swayedHeading(int base, double sway) { return static_cast<int>(base + 720 + sway) % 360; }
+
+// A slow sway of +-30 degrees, out of step from one zombie to the next. The C
+// libraries' sines differ in last bits here (near the zeros in many), but the
+// truncated heading has not differed in any case measured (maths_table).
+double zombieSway(int now, int slot) {
+    constexpr double pi = 3.14159265358979323846;
+    return 30.0 * std::sin(pi * (now / 5000.0 + slot / 20.0));
+}
+
 // ---- per-frame grids -------------------------------------------------------
 
 namespace {
@@ -407,15 +417,12 @@ void planSome(App* app, int now) {
 }
 
 void walkAndBite(App* app, Enemy& e, int now) {
-    constexpr double pi = 3.14159265358979323846;
     const int slot = e.pathSlot;
     const int arrived = ReadPath(slot, static_cast<int>(e.body.x), static_cast<int>(e.body.y), kArrivalRadius);
     const int dx = static_cast<int>(xPath[slot] - e.body.x);
     const int dy = static_cast<int>(yPath[slot] - e.body.y);
     const int base = wholeDegreesToward(-dy, dx);
-    // A slow sway of +-30 degrees, out of step from one zombie to the next.
-    const double wobble = 30.0 * std::sin(pi * (now / 5000.0 + slot / 20.0));
-    const int wanted = static_cast<int>(base + 720 + wobble) % 360;
+    const int wanted = swayedHeading(base, zombieSway(now, slot));
 
     // The speed scale expects a 15-bit draw; the generator (as the C library's
     // rand() here) may reach
