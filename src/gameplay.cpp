@@ -299,9 +299,8 @@ void specialFlightStep(App* app, Player* p) {
     if (s.state == kStateAttack && !p->carrying) {
         s.frame += p->charge / 100;
         s.speed = kSpecialSpeed;
-        const double theta = s.angle * kPi / 180.0;
-        const float nx = s.x + static_cast<float>(16 * std::cos(theta));
-        const float ny = s.y - static_cast<float>(16 * std::sin(theta));
+        const float nx = s.x + static_cast<float>(16 * degreeCos(s.angle));
+        const float ny = s.y - static_cast<float>(16 * degreeSin(s.angle));
         s.frame += 1;
 
         // The burst fans out from where the projectile is, before it moves on.
@@ -327,9 +326,8 @@ void specialFlightStep(App* app, Player* p) {
     if (p->charge <= kHeldShownCharge) return;
     s.frame += p->charge / 100;
     s.speed = kSpecialSpeed;
-    const double theta = p->body.angle * kPi / 180.0;
-    s.x = p->body.x + static_cast<float>(16 * std::cos(theta));
-    s.y = p->body.y - static_cast<float>(16 * std::sin(theta));
+    s.x = p->body.x + static_cast<float>(16 * degreeCos(p->body.angle));
+    s.y = p->body.y - static_cast<float>(16 * degreeSin(p->body.angle));
     s.angle = p->body.angle;
     showSpecial(app, p);
 }
@@ -359,6 +357,8 @@ void playerChargeSpecialAttack(App* app, Player* p) {
             return;
         }
         // Step in behind the idol along our heading, one free axis at a time.
+        // Float sines: glibc's and mingw-w64's differ here for about one angle
+        // in a thousand (maths_table --pickup), a step apart between platforms.
         const float theta = static_cast<float>(p->body.angle * kPi / 180.0);
         const float tx = head.x - static_cast<float>(16 * std::cos(theta));
         const float ty = head.y + static_cast<float>(16 * std::sin(theta));

@@ -15,8 +15,8 @@
 // their test):
 //   sway NOW hash         a zombie's swayed heading, every slot, bases 0/180/359
 //   distance N hash       pixel distances of float offsets
-//   idol/special/octant   copies of the rules' and the computer's expressions
-//                         on float angles and offsets
+//   idol/special/octant   the rules' and the computer's expressions (some
+//                         copied) on float angles and offsets
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -112,32 +112,48 @@ void distances() {
     }
 }
 
-// Float angles 0..360 (every 1021st float), through copies of the carried
-// idol's (movement), the special's (gameplay, and the computer's carry
-// forecast, the same expression) and, with --pickup, the pick-up's step
-// behind the idol (gameplay: float sines).
+// Float angles 0..360 (every 1021st float, and every whole degree), through
+// the special's flight (gameplay, and the computer's carry forecast: the same
+// call), a copy of the carried idol's expression (movement) and, with
+// --pickup, a copy of the pick-up's step behind the idol (gameplay: float
+// sines).
+struct AngleHashes {
+    Hash idol, special, pick;
+
+    void add(float angle, bool pickup) {
+        const float a = static_cast<float>(angle * kPi / 180.0);
+        idol.add(bitsOf(static_cast<float>(std::cos(static_cast<double>(a)) * 16.0)));
+        idol.add(bitsOf(static_cast<float>(std::sin(static_cast<double>(a)) * 16.0)));
+        special.add(bitsOf(static_cast<float>(16 * degreeCos(angle))));
+        special.add(bitsOf(static_cast<float>(16 * degreeSin(angle))));
+        if (!pickup) return;
+        pick.add(bitsOf(16 * std::cos(a)));
+        pick.add(bitsOf(16 * std::sin(a)));
+    }
+
+    void print(const char* range, bool pickup) const {
+        std::printf("idol %s %016llx\n", range, static_cast<unsigned long long>(idol.h));
+        std::printf("special %s %016llx\n", range, static_cast<unsigned long long>(special.h));
+        if (pickup) std::printf("pickup %s %016llx\n", range, static_cast<unsigned long long>(pick.h));
+    }
+};
+
 void angles(bool pickup) {
-    uint32_t top = bitsOf(360.0f);
+    const uint32_t top = bitsOf(360.0f);
     for (uint32_t chunk = 0; chunk <= top; chunk += 1u << 24) {
-        Hash idol, special, pick;
+        AngleHashes h;
         for (uint32_t b = chunk; b < chunk + (1u << 24) && b <= top; b += 1021) {
             float angle;
             std::memcpy(&angle, &b, sizeof angle);
-            const float a = static_cast<float>(angle * kPi / 180.0);
-            idol.add(bitsOf(static_cast<float>(std::cos(static_cast<double>(a)) * 16.0)));
-            idol.add(bitsOf(static_cast<float>(std::sin(static_cast<double>(a)) * 16.0)));
-            const double theta = angle * kPi / 180.0;
-            special.add(bitsOf(static_cast<float>(16 * std::cos(theta))));
-            special.add(bitsOf(static_cast<float>(16 * std::sin(theta))));
-            if (pickup) {
-                pick.add(bitsOf(static_cast<float>(16 * std::cos(a))));
-                pick.add(bitsOf(static_cast<float>(16 * std::sin(a))));
-            }
+            h.add(angle, pickup);
         }
-        std::printf("idol %08x %016llx\n", chunk, static_cast<unsigned long long>(idol.h));
-        std::printf("special %08x %016llx\n", chunk, static_cast<unsigned long long>(special.h));
-        if (pickup) std::printf("pickup %08x %016llx\n", chunk, static_cast<unsigned long long>(pick.h));
+        char range[16];
+        std::snprintf(range, sizeof range, "%08x", static_cast<unsigned>(chunk));
+        h.print(range, pickup);
     }
+    AngleHashes whole;  // the headings bodies settle on
+    for (int d = 0; d <= 360; ++d) whole.add(static_cast<float>(d), pickup);
+    whole.print("whole", pickup);
 }
 
 // The computer's pick of one of eight directions toward a point (a copy of

@@ -358,9 +358,8 @@ PadInput carryOnto(const Body& me, float homeX, float homeY) {
         const double h = std::round(angle / 15.0f) * 15.0;
         const float x = me.x + static_cast<float>(degreeCos(h) * 1.0);
         const float y = me.y - static_cast<float>(degreeSin(h) * 1.0);
-        const double a = angle * kPi / 180.0;
-        const float hx = x + static_cast<float>(std::cos(a) * kCarryOffset);
-        const float hy = y - static_cast<float>(std::sin(a) * kCarryOffset);
+        const float hx = x + static_cast<float>(degreeCos(angle) * kCarryOffset);
+        const float hy = y - static_cast<float>(degreeSin(angle) * kCarryOffset);
         const float d = distance(hx, hy, homeX, homeY);
         if (d < bestD) {
             bestD = d;
