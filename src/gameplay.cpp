@@ -357,11 +357,9 @@ void playerChargeSpecialAttack(App* app, Player* p) {
             return;
         }
         // Step in behind the idol along our heading, one free axis at a time.
-        // Float sines: glibc's and mingw-w64's differ here for about one angle
-        // in a thousand (maths_table --pickup), a step apart between platforms.
         const float theta = static_cast<float>(p->body.angle * kPi / 180.0);
-        const float tx = head.x - static_cast<float>(16 * std::cos(theta));
-        const float ty = head.y + static_cast<float>(16 * std::sin(theta));
+        const float tx = head.x - 16 * radianCosf(theta);
+        const float ty = head.y + 16 * radianSinf(theta);
         if (is_empty(app, &p->body, static_cast<int>(tx), static_cast<int>(p->body.y))) p->body.x = tx;
         if (is_empty(app, &p->body, static_cast<int>(p->body.x), static_cast<int>(ty))) p->body.y = ty;
         p->charge = 0;

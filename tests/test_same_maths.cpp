@@ -1,10 +1,12 @@
 // The trigonometry the rules share between platforms: the tables hold exactly
 // what glibc computes (what the game computed before they existed, so no
-// recorded match changes), and the distance is glibc's hypotf.
+// recorded match changes), the float sines and the distance are glibc's
+// cosf, sinf and hypotf.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -82,6 +84,32 @@ TEST(SameMaths, ValuesOutsideTheTablesGoToTheCLibrary) {
     EXPECT_TRUE(std::isnan(degreeCos(nan)));
     EXPECT_TRUE(std::isnan(headingSin(nan)));
     EXPECT_TRUE(std::isnan(degreeSin(std::numeric_limits<double>::infinity())));
+}
+
+// The float sines the idol pick-up takes: glibc's bits on every 101st float
+// of either sign below 7 radians (every one with SAME_MATHS_EVERY_FLOAT=1,
+// about a minute), and the edges of the own arithmetic's range.
+TEST(SameMaths, FloatSinesAreGlibcsCosfAndSinf) {
+    ONLY_ON_GLIBC();
+    const uint32_t step = std::getenv("SAME_MATHS_EVERY_FLOAT") ? 1 : 101;
+    const uint32_t top = bitsOf(7.0f);
+    for (uint32_t sign : {0u, 0x80000000u}) {
+        for (uint32_t b = 0; b <= top; b += step) {
+            float x;
+            const uint32_t u = b | sign;
+            std::memcpy(&x, &u, sizeof x);
+            volatile float vx = x;
+            ASSERT_EQ(bitsOf(radianCosf(x)), bitsOf(std::cos(static_cast<float>(vx)))) << std::hexfloat << x;
+            ASSERT_EQ(bitsOf(radianSinf(x)), bitsOf(std::sin(static_cast<float>(vx)))) << std::hexfloat << x;
+        }
+    }
+    for (float x : {0x1p-12f, 0x1.fffffep-13f, 0x1.921FB6p-1f, 0x1.921FB4p-1f, 119.99999f, 120.0f, 1000.0f, 1e30f,
+                    -119.99999f, -120.0f, std::numeric_limits<float>::infinity()}) {
+        volatile float vx = x;
+        EXPECT_EQ(bitsOf(radianCosf(x)), bitsOf(std::cos(static_cast<float>(vx)))) << std::hexfloat << x;
+        EXPECT_EQ(bitsOf(radianSinf(x)), bitsOf(std::sin(static_cast<float>(vx)))) << std::hexfloat << x;
+    }
+    EXPECT_TRUE(std::isnan(radianCosf(std::numeric_limits<float>::quiet_NaN())));
 }
 
 // Offsets across the arena and beyond, whole, halves and odd fractions, both

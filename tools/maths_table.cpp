@@ -3,8 +3,6 @@
 // line for line: a line that differs names the computation and its input.
 //
 //   tools/maths_table              every line below; a few seconds
-//   tools/maths_table --pickup     also the idol pick-up's float sines (known
-//                                  to differ between glibc and mingw-w64)
 //
 // Finite sets, every input, through the game's own functions:
 //   degree D  cos sin     whole degrees (whips, the computer's looks ahead)
@@ -15,8 +13,8 @@
 // their test):
 //   sway NOW hash         a zombie's swayed heading, every slot, bases 0/180/359
 //   distance N hash       pixel distances of float offsets
-//   idol/special/octant   the rules' and the computer's expressions (some
-//                         copied) on float angles and offsets
+//   idol/special/pickup/octant  the rules' and the computer's expressions
+//                         (some copied) on float angles and offsets
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -114,46 +112,44 @@ void distances() {
 
 // Float angles 0..360 (every 1021st float, and every whole degree), through
 // the special's flight (gameplay, and the computer's carry forecast: the same
-// call), a copy of the carried idol's expression (movement) and, with
-// --pickup, a copy of the pick-up's step behind the idol (gameplay: float
-// sines).
+// call), the pick-up's step behind the idol (gameplay: float sines) and a
+// copy of the carried idol's expression (movement).
 struct AngleHashes {
     Hash idol, special, pick;
 
-    void add(float angle, bool pickup) {
+    void add(float angle) {
         const float a = static_cast<float>(angle * kPi / 180.0);
         idol.add(bitsOf(static_cast<float>(std::cos(static_cast<double>(a)) * 16.0)));
         idol.add(bitsOf(static_cast<float>(std::sin(static_cast<double>(a)) * 16.0)));
         special.add(bitsOf(static_cast<float>(16 * degreeCos(angle))));
         special.add(bitsOf(static_cast<float>(16 * degreeSin(angle))));
-        if (!pickup) return;
-        pick.add(bitsOf(16 * std::cos(a)));
-        pick.add(bitsOf(16 * std::sin(a)));
+        pick.add(bitsOf(16 * radianCosf(a)));
+        pick.add(bitsOf(16 * radianSinf(a)));
     }
 
-    void print(const char* range, bool pickup) const {
+    void print(const char* range) const {
         std::printf("idol %s %016llx\n", range, static_cast<unsigned long long>(idol.h));
         std::printf("special %s %016llx\n", range, static_cast<unsigned long long>(special.h));
-        if (pickup) std::printf("pickup %s %016llx\n", range, static_cast<unsigned long long>(pick.h));
+        std::printf("pickup %s %016llx\n", range, static_cast<unsigned long long>(pick.h));
     }
 };
 
-void angles(bool pickup) {
+void angles() {
     const uint32_t top = bitsOf(360.0f);
     for (uint32_t chunk = 0; chunk <= top; chunk += 1u << 24) {
         AngleHashes h;
         for (uint32_t b = chunk; b < chunk + (1u << 24) && b <= top; b += 1021) {
             float angle;
             std::memcpy(&angle, &b, sizeof angle);
-            h.add(angle, pickup);
+            h.add(angle);
         }
         char range[16];
         std::snprintf(range, sizeof range, "%08x", static_cast<unsigned>(chunk));
-        h.print(range, pickup);
+        h.print(range);
     }
     AngleHashes whole;  // the headings bodies settle on
-    for (int d = 0; d <= 360; ++d) whole.add(static_cast<float>(d), pickup);
-    whole.print("whole", pickup);
+    for (int d = 0; d <= 360; ++d) whole.add(static_cast<float>(d));
+    whole.print("whole");
 }
 
 // The computer's pick of one of eight directions toward a point (a copy of
@@ -177,16 +173,15 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);  // the same bytes as on Linux
 #endif
-    const bool pickup = argc > 1 && std::strcmp(argv[1], "--pickup") == 0;
-    if (argc > 1 && !pickup) {
-        std::fprintf(stderr, "usage: maths_table [--pickup]\n");
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: %s (no arguments)\n", argv[0]);
         return 2;
     }
     degrees();
     toward();
     sway();
     distances();
-    angles(pickup);
+    angles();
     octants();
     return 0;
 }

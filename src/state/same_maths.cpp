@@ -1,6 +1,8 @@
 #include "state/same_maths.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +35,81 @@ int headingSlot(double degrees) {
 
 double headingRadians(double degrees) { return static_cast<double>(static_cast<float>(degrees * kPi / 180.0)); }
 
+// glibc's cosf and sinf below 120 radians: Arm's algorithm from its
+// optimized-routines (Copyright (c) 2018 Arm Ltd, MIT licence), as glibc 2.36
+// ships it. Double arithmetic only (IEEE-exact steps, no library call), so
+// every platform gets glibc's bits; tests/test_same_maths.cpp holds it to
+// glibc's own results.
+struct SineConstants {
+    double sign[4];
+    double halfPiInverse;  // 2/pi scaled by 2^24: the quadrant lands in bits 24..31
+    double halfPi;
+    double c0, c1, c2, c3, c4;  // cosine polynomial
+    double s1, s2, s3;          // sine polynomial
+};
+
+// The second row works out -cos, for the quadrants where that comes out negated.
+constexpr SineConstants kSine[2] = {
+    {{1.0, -1.0, -1.0, 1.0}, 0x1.45F306DC9C883p+23, 0x1.921FB54442D18p0, 0x1p0, -0x1.ffffffd0c621cp-2,
+     0x1.55553e1068f19p-5, -0x1.6c087e89a359dp-10, 0x1.99343027bf8c3p-16, -0x1.555545995a603p-3,
+     0x1.1107605230bc4p-7, -0x1.994eb3774cf24p-13},
+    {{1.0, -1.0, -1.0, 1.0}, 0x1.45F306DC9C883p+23, 0x1.921FB54442D18p0, -0x1p0, 0x1.ffffffd0c621cp-2,
+     -0x1.55553e1068f19p-5, 0x1.6c087e89a359dp-10, -0x1.99343027bf8c3p-16, -0x1.555545995a603p-3,
+     0x1.1107605230bc4p-7, -0x1.994eb3774cf24p-13},
+};
+
+// Sign and exponent bits of a float, without the sign: a cheap size class.
+uint32_t sizeClass(float x) {
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return (u >> 20) & 0x7ff;
+}
+
+// The sine (even quadrant) or cosine (odd) polynomial on x in [-pi/4, pi/4].
+float sinePolynomial(double x, double x2, const SineConstants* p, int quadrant) {
+    if ((quadrant & 1) == 0) {
+        const double x3 = x * x2;
+        const double s1 = p->s2 + x2 * p->s3;
+        const double x7 = x3 * x2;
+        const double s = x + x3 * p->s1;
+        return static_cast<float>(s + x7 * s1);
+    }
+    const double x4 = x2 * x2;
+    const double c2 = p->c3 + x2 * p->c4;
+    const double c1 = p->c0 + x2 * p->c1;
+    const double x6 = x4 * x2;
+    const double c = c1 + x4 * p->c2;
+    return static_cast<float>(c + x6 * c2);
+}
+
+// x less its nearest multiple of pi/2, and that multiple's quadrant.
+double reduceToQuarter(double x, int* quadrant) {
+    const double r = x * kSine[0].halfPiInverse;
+    const int n = (static_cast<int32_t>(r) + 0x800000) >> 24;
+    *quadrant = n;
+    return x - n * kSine[0].halfPi;
+}
+
+constexpr float kQuarterPi = 0x1.921FB6p-1f;
+constexpr float kTiny = 0x1p-12f;
+constexpr float kReduceLimit = 120.0f;
+
+// sinf (cosine = false) or cosf (cosine = true) as glibc works them out.
+float glibcSine(float y, bool cosine) {
+    const double x = y;
+    if (sizeClass(y) < sizeClass(kQuarterPi)) {
+        if (sizeClass(y) < sizeClass(kTiny)) return cosine ? 1.0f : y;
+        return sinePolynomial(x, x * x, &kSine[0], cosine ? 1 : 0);
+    }
+    int n = 0;
+    const double r = reduceToQuarter(x, &n);
+    const double s = kSine[0].sign[n & 3];
+    const SineConstants* p = (n & 2) ? &kSine[1] : &kSine[0];
+    return sinePolynomial(r * s, r * r, p, cosine ? n ^ 1 : n);
+}
+
+bool glibcSineRange(float y) { return sizeClass(y) < sizeClass(kReduceLimit); }
+
 }  // namespace
 
 double degreeCos(double degrees) {
@@ -54,6 +131,10 @@ double headingSin(double degrees) {
     const int slot = headingSlot(degrees);
     return slot >= 0 ? kHeadingSin[slot] : std::sin(headingRadians(degrees));
 }
+
+float radianCosf(float radians) { return glibcSineRange(radians) ? glibcSine(radians, true) : std::cos(radians); }
+
+float radianSinf(float radians) { return glibcSineRange(radians) ? glibcSine(radians, false) : std::sin(radians); }
 
 float pixelDistance(float dx, float dy) {
     // A float's square is exact in a double; the sum and the root round

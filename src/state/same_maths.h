@@ -5,8 +5,9 @@
 // Windows game out of step with a Linux one. Where the rules' inputs are a
 // finite set (whole degrees, the 15-degree headings) the values come from a
 // table of glibc's own results (same_maths_tables.inc, written by
-// `maths_table --generate` on Linux); a distance is worked out from exactly
-// rounded operations only.
+// tools/same_maths_tables.py on Linux); glibc's single-precision sine is
+// worked out here the way glibc does it; a distance is worked out from
+// exactly rounded operations only.
 #pragma once
 
 // Whole degrees the tables hold; a value outside them (never met in play) is
@@ -25,6 +26,11 @@ double degreeSin(double degrees);
 // are held; other values go to the C library.
 double headingCos(double degrees);
 double headingSin(double degrees);
+
+// Single-precision cos and sin of radians, with glibc's bits: its own
+// arithmetic for |radians| < 120 (all the rules use), the C library beyond.
+float radianCosf(float radians);
+float radianSinf(float radians);
 
 // The length of (dx, dy): glibc's hypotf for finite values, which is the
 // double square root of the exact squares' sum rounded once to float.
