@@ -36,8 +36,8 @@ int headingSlot(double degrees) {
 double headingRadians(double degrees) { return static_cast<double>(static_cast<float>(degrees * kPi / 180.0)); }
 
 // glibc's cosf and sinf below 120 radians: Arm's algorithm from its
-// optimized-routines (Copyright (c) 2018 Arm Ltd, MIT licence), as glibc 2.36
-// ships it. Double arithmetic only (IEEE-exact steps, no library call), so
+// optimized-routines (Copyright (c) 2018 Arm Ltd, MIT licence: see
+// LICENSES/Arm-optimized-routines-MIT.txt), as glibc 2.36 ships it. Double arithmetic only (IEEE-exact steps, no library call), so
 // every platform gets glibc's bits; tests/test_same_maths.cpp holds it to
 // glibc's own results.
 struct SineConstants {
