@@ -860,6 +860,8 @@ PadInput computerThink(ComputerMind* m, const App* app) {
     const Body& friendBody = theirs(app, m->seat)->body;
     // The special flies straight ahead to the first wall: only far off and
     // well aside of that line is a partner out of its way.
+    // atan2 of floats (atan2f): mingw-w64's is a last bit off glibc's for about
+    // one offset in six, which matters only within 1e-5 degrees of the 60.
     const double toFriend = std::atan2(self->body.y - friendBody.y, friendBody.x - self->body.x) * 180.0 / kPi;
     const double off = std::fabs(std::remainder(toFriend - self->body.angle, 360.0));
     const bool specialCouldReachFriend =
