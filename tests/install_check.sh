@@ -33,6 +33,7 @@ expected_files() {  # prefix without its leading slash
 $1/bin/vexhollow
 $1/share/applications/$id.desktop
 $1/share/doc/vexhollow/CREDITS.md
+$1/share/doc/vexhollow/LICENSES/Arm-optimized-routines-MIT.txt
 $1/share/doc/vexhollow/LICENSES/Gentium-OFL-1.1.txt
 $1/share/doc/vexhollow/README.md
 $(for f in "$src"/docs/*.md; do echo "$1/share/doc/vexhollow/docs/${f##*/}"; done)
