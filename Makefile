@@ -51,7 +51,8 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
 .PHONY: all deps test-deps build run test clean clean-all bench soak soak-memory soak-short unit-sanitized \
-        fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league
+        fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league \
+        windows-libs
 
 all: build
 
@@ -201,6 +202,13 @@ deb:
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vexhollow
 	cd $(RELEASE_BUILD) && cpack -G DEB
 	@ls $(RELEASE_BUILD)/vexhollow_*.deb
+
+# The static Windows libraries from Debian's sources, built once into a cache keyed by their
+# Debian versions (build-windows/deps, or $VX_WINDOWS_DEPS_CACHE); the last line printed is
+# the prefix.
+windows-libs:
+	@scripts/install-deps --windows
+	@JOBS=$(JOBS) scripts/windows/build-libs
 
 clean:
 	rm -rf $(BUILD)
