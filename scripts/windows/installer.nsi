@@ -13,7 +13,9 @@
 ; %LOCALAPPDATA%\Programs\Vexhollow, the shortcuts to the user's Start menu, the entry in
 ; "Apps & features" to HKCU. /S installs or uninstalls silently.
 
-Unicode true
+; A 64-bit installer: the game itself runs on 64-bit Windows only, and 64-bit Wine runs it
+; without the 32-bit Wine.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 RequestExecutionLevel user
@@ -136,4 +138,12 @@ Section "Uninstall"
   ${EndIf}
 
   DeleteRegKey HKCU "${VX_UNINSTALL_KEY}"
+
+  ; Windows runs this uninstaller as a copy in the temp folder (so it can remove uninstall.exe),
+  ; and the copy cannot remove itself while it runs: a hidden command removes that one file
+  ; and its then empty folder once it has ended (by name, without /s).
+  ${If} "$EXEDIR" != "$INSTDIR"
+    SetOutPath "$TEMP"  ; not the folder to remove: cmd starts in $OUTDIR
+    ExecShell "" "$SYSDIR\cmd.exe" '/d /c cd /d "$TEMP" & ping -n 2 127.0.0.1 >nul & del /f /q "$EXEDIR\$EXEFILE" & rmdir "$EXEDIR"' SW_HIDE
+  ${EndIf}
 SectionEnd
