@@ -11,7 +11,9 @@
 #  3. a keys.ini in %APPDATA%\vexhollow (where the game keeps it when started from the Start
 #     menu), then `uninstall.exe /S`: everything the installer made is gone (files, folders,
 #     shortcuts, the registry entry) and keys.ini is still there;
-#  4. installed again with a file of the player's own in the game's folder: the uninstaller
+#  4. installed into a folder chosen with /D=, its name with a space and a letter beyond ASCII,
+#     under a folder the installer makes: uninstalling removes both;
+#  5. installed again with a file of the player's own in the game's folder: the uninstaller
 #     removes its own files and leaves that file and its folder.
 #
 # One line per finding; exits 1 when any check fails. Without wine it prints one line starting
@@ -34,6 +36,7 @@ fi
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vx-installer-check.XXXXXX")
 export WINEPREFIX WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY  # silent installs need no screen; nothing may wait on one
+export LC_ALL=C.UTF-8         # Wine reads the non-ASCII folder name below in UTF-8
 cleanup() {
     wineserver -k >/dev/null 2>&1  # this prefix's own server, started by this check
     rm -rf "$WINEPREFIX"
@@ -162,10 +165,28 @@ else
 fi
 if [ -f "$appdata/vexhollow/keys.ini" ]; then ok "keys.ini in %APPDATA%\\vexhollow kept"; else fail "the uninstaller removed keys.ini"; fi
 
-# ---- 4. a file of the player's own in the game's folder survives, with its folder
-run "$setup" /S || fail "second install failed (exit $status)"
+# ---- 4. a folder of the player's choice, with a space and a letter beyond ASCII in its name
+# (/D= goes unquoted, so through cmd); the folder above it is new, so it goes too
+chosen='C:\users\Public\Jörg Spiele\Vexhollow'
+chosen_unix=$WINEPREFIX/drive_c/users/Public/Jörg\ Spiele
+"$WINE" cmd /c "$(winepath -w "$setup" 2>/dev/null) /S /D=$chosen" >/dev/null 2>&1
+wineserver -w
+if [ -f "$chosen_unix/Vexhollow/vexhollow.exe" ] && [ -f "$menu/Vexhollow.lnk" ]; then
+    run "$chosen_unix/Vexhollow/uninstall.exe" /S
+    if [ ! -e "$chosen_unix" ] && [ ! -e "$menu" ]; then
+        ok "installed into and uninstalled from \"$chosen\" (the new folder above it gone too)"
+    else
+        fail "after uninstalling from \"$chosen\" there is still: $(cd "$WINEPREFIX/drive_c" &&
+            find "users/Public/Jörg Spiele" "${menu#"$WINEPREFIX/drive_c/"}" 2>/dev/null | tr '\n' ' ')"
+    fi
+else
+    fail "setup.exe /S /D=$chosen did not install there"
+fi
+
+# ---- 5. a file of the player's own in the game's folder survives, with its folder
+run "$setup" /S || fail "another install failed (exit $status)"
 printf 'mine\r\n' >"$instdir/my-match.vxr"
-run "$instdir/uninstall.exe" /S || fail "second uninstall failed (exit $status)"
+run "$instdir/uninstall.exe" /S || fail "another uninstall failed (exit $status)"
 rest=$(cd "$instdir" 2>/dev/null && find . | LC_ALL=C sort | tr '\n' ' ')
 if [ "$rest" = ". ./my-match.vxr " ]; then
     ok "a player's own file in the game's folder is kept, and only that"
