@@ -124,6 +124,16 @@ SectionEnd
 Section "Uninstall"
   ReadRegDWORD $1 HKCU "${VX_UNINSTALL_KEY}" "RemoveParentIfEmpty"
 
+  ; The game first: while it runs, Windows keeps its file, and nothing else should go then.
+  retry_game:
+  ClearErrors
+  Delete "$INSTDIR\vexhollow.exe"
+  ${If} ${Errors}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "Vexhollow is running. Close it, then choose Retry." /SD IDCANCEL IDRETRY retry_game
+    Abort "Vexhollow is running: nothing was removed."
+  ${EndIf}
+
   Delete "${VX_MENU}\${VX_NAME}.lnk"
   Delete "${VX_MENU}\Play against the computer.lnk"
   Delete "${VX_MENU}\Play with a computer partner.lnk"

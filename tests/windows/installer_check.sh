@@ -129,6 +129,7 @@ shortcuts=$(find "$menu" -type f 2>/dev/null | wc -l)
 [ "$shortcuts" -eq 3 ] || fail "$shortcuts files in the Start-menu folder, 3 expected"
 
 # The entry in "Apps & features".
+failed_before=$failed
 for value in DisplayName DisplayVersion DisplayIcon Publisher UninstallString \
              QuietUninstallString NoModify NoRepair EstimatedSize; do
     v=$(registry_value "$value")
@@ -138,7 +139,8 @@ quiet=$(registry_value QuietUninstallString)
 case "$quiet" in *'uninstall.exe" /S') ;; *) fail "registry: QuietUninstallString is '$quiet'" ;; esac
 size_kb=$(($(registry_value EstimatedSize)))
 [ "$size_kb" -gt 0 ] || fail "registry: EstimatedSize is 0"
-ok "registry: $(registry_value DisplayName) $(registry_value DisplayVersion) by $(registry_value Publisher), ${size_kb} KB, quiet uninstall: $quiet"
+[ "$failed" -ne "$failed_before" ] ||
+    ok "registry: $(registry_value DisplayName) $(registry_value DisplayVersion) by $(registry_value Publisher), ${size_kb} KB, quiet uninstall: $quiet"
 
 # The installed game starts.
 version=$("$WINE" "$instdir/vexhollow.exe" --version 2>/dev/null | tr -d '\r' | head -n 1)
