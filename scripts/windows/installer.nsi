@@ -56,6 +56,7 @@ VIAddVersionKey "LegalCopyright" "${VX_PUBLISHER}"
 !define MUI_ICON "${VX_ICON}"
 !define MUI_UNICON "${VX_ICON}"
 !define MUI_ABORTWARNING
+!define MUI_CUSTOMFUNCTION_UNABORT un.RemoveTempCopy
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vexhollow.exe"
 !define MUI_FINISHPAGE_RUN_PARAMETERS "--desktop"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
@@ -148,12 +149,22 @@ Section "Uninstall"
   ${EndIf}
 
   DeleteRegKey HKCU "${VX_UNINSTALL_KEY}"
+SectionEnd
 
-  ; Windows runs this uninstaller as a copy in the temp folder (so it can remove uninstall.exe),
-  ; and the copy cannot remove itself while it runs: a hidden command removes that one file
-  ; and its then empty folder once it has ended (by name, without /s).
+; Windows runs this uninstaller as a copy in the temp folder (so it can remove uninstall.exe),
+; and the copy cannot remove itself while it runs: a hidden command removes that one file and
+; its then empty folder once it has ended (by name, without /s), however the uninstaller ends.
+Function un.RemoveTempCopy
   ${If} "$EXEDIR" != "$INSTDIR"
     SetOutPath "$TEMP"  ; not the folder to remove: cmd starts in $OUTDIR
     ExecShell "" "$SYSDIR\cmd.exe" '/d /c cd /d "$TEMP" & ping -n 2 127.0.0.1 >nul & del /f /q "$EXEDIR\$EXEFILE" & rmdir "$EXEDIR"' SW_HIDE
   ${EndIf}
-SectionEnd
+FunctionEnd
+
+Function un.onUninstSuccess
+  Call un.RemoveTempCopy
+FunctionEnd
+
+Function un.onUninstFailed
+  Call un.RemoveTempCopy
+FunctionEnd

@@ -14,7 +14,9 @@
 #  4. installed into a folder chosen with /D=, its name with a space and a letter beyond ASCII,
 #     under a folder the installer makes: uninstalling removes both;
 #  5. installed again with a file of the player's own in the game's folder: the uninstaller
-#     removes its own files and leaves that file and its folder.
+#     removes its own files and leaves that file and its folder;
+#  6. while the game runs, the uninstaller refuses and removes nothing (needs the cross compiler
+#     for a stand-in that waits; without it that case prints a SKIP line).
 #
 # One line per finding; exits 1 when any check fails. Without wine it prints one line starting
 # with SKIP and exits 0. WINE (default wine) names the Wine launcher.
@@ -194,6 +196,40 @@ if [ "$rest" = ". ./my-match.vxr " ]; then
     ok "a player's own file in the game's folder is kept, and only that"
 else
     fail "after uninstalling with a player's file in the game's folder, it holds: ${rest:-nothing}"
+fi
+
+# ---- 6. while the game runs, the uninstaller removes nothing (a stand-in that waits a few
+# seconds takes the game's place, built with the cross compiler)
+cc=x86_64-w64-mingw32-gcc-posix
+if command -v "$cc" >/dev/null 2>&1; then
+    printf '#include <windows.h>\nint main(void) { Sleep(6000); return 0; }\n' >"$WINEPREFIX/wait.c"
+    if "$cc" -o "$WINEPREFIX/wait.exe" "$WINEPREFIX/wait.c" 2>/dev/null && run "$setup" /S; then
+        cp "$WINEPREFIX/wait.exe" "$instdir/vexhollow.exe"
+        "$WINE" "$instdir/vexhollow.exe" >/dev/null 2>&1 &
+        waiter=$!
+        sleep 2
+        "$WINE" "$instdir/uninstall.exe" /S >/dev/null 2>&1
+        sleep 2  # the uninstaller's own copy gives up at once; the game still runs
+        if [ -f "$instdir/README.txt" ] && [ -f "$menu/Vexhollow.lnk" ] &&
+            "$WINE" reg query "$UNINSTALL_KEY" >/dev/null 2>&1; then
+            ok "while the game runs the uninstaller removes nothing"
+        else
+            fail "the uninstaller removed files while the game was running"
+        fi
+        wait "$waiter"
+        wineserver -w
+        run "$instdir/uninstall.exe" /S
+        rest=$(cd "$instdir" 2>/dev/null && find . | LC_ALL=C sort | tr '\n' ' ')
+        if [ "$rest" = ". ./my-match.vxr " ]; then
+            ok "once the game has ended the uninstaller removes its files (the player's file stays)"
+        else
+            fail "after the game ended the uninstaller left: ${rest:-nothing}"
+        fi
+    else
+        fail "could not build the waiting stand-in or install again"
+    fi
+else
+    echo "SKIP  the uninstaller while the game runs: no $cc to build a waiting stand-in"
 fi
 
 if [ "$failed" -ne 0 ]; then
