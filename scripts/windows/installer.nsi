@@ -88,11 +88,27 @@ FunctionEnd
 
 Section "Vexhollow"
   ; Remember whether the parent folder (normally %LOCALAPPDATA%\Programs) was made here, so the
-  ; uninstaller removes it too, when it is left empty.
+  ; uninstaller removes it too, when it is left empty; an earlier install may have made it.
   ${GetParent} "$INSTDIR" $0
-  StrCpy $1 0
-  ${IfNot} ${FileExists} "$0\*.*"
-    StrCpy $1 1
+  ReadRegDWORD $1 HKCU "${VX_UNINSTALL_KEY}" "RemoveParentIfEmpty"
+  ${If} $1 != 1
+    StrCpy $1 0
+    ${IfNot} ${FileExists} "$0\*.*"
+      StrCpy $1 1
+    ${EndIf}
+  ${EndIf}
+
+  ; Over an earlier install: its own uninstaller first (in place), so no file of that version
+  ; that this one lacks stays behind. It refuses while the game runs.
+  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+    ClearErrors
+    ExecWait '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR' $2
+    ${If} ${Errors}
+    ${OrIf} $2 != 0
+      MessageBox MB_OK|MB_ICONSTOP "Vexhollow is running: close it and start the setup again." /SD IDOK
+      Abort "Vexhollow is running."
+    ${EndIf}
+    Delete "$INSTDIR\uninstall.exe"
   ${EndIf}
 
   !insertmacro VX_INSTALL_FILES
@@ -156,6 +172,7 @@ SectionEnd
 ; its then empty folder once it has ended (by name, without /s), however the uninstaller ends.
 Function un.RemoveTempCopy
   ${If} "$EXEDIR" != "$INSTDIR"
+  ${AndIf} "$EXEFILE" != "uninstall.exe"  ; never the one in the game's folder (run with _?=)
     SetOutPath "$TEMP"  ; not the folder to remove: cmd starts in $OUTDIR
     ExecShell "" "$SYSDIR\cmd.exe" '/d /c cd /d "$TEMP" & ping -n 2 127.0.0.1 >nul & del /f /q "$EXEDIR\$EXEFILE" & rmdir "$EXEDIR"' SW_HIDE
   ${EndIf}

@@ -4,7 +4,7 @@
 #   tests/windows/installer_check.sh vexhollow-VERSION-windows-x64-setup.exe
 #
 #  1. on Windows 7 the installer refuses, silently, and installs nothing;
-#  2. on Windows 10 `setup.exe /S` installs without a question: the files, the three Start-menu
+#  2. on Windows 10 `setup.exe /S` installs without a question, twice (an update over an install): the files, the three Start-menu
 #     shortcuts (each passing --desktop, the computer ones the Linux menu entry's options), the
 #     entry in "Apps & features" (HKCU) with every value Windows shows; the installed game
 #     answers --version;
@@ -101,6 +101,8 @@ fi
 run winecfg -v win10
 drive_listing >"$WINEPREFIX/before.txt"
 if run "$setup" /S; then ok "setup.exe /S installs (exit 0)"; else fail "setup.exe /S failed (exit $status)"; fi
+# Again over it, as an update does: the earlier install's uninstaller runs first, in place.
+if run "$setup" /S; then ok "setup.exe /S again over it (exit 0)"; else fail "setup.exe /S over an install failed (exit $status)"; fi
 
 for f in vexhollow.exe README.txt uninstall.exe licences/README.txt licences/CREDITS.txt \
          licences/toolchain/gcc-mingw-w64.txt licences/toolchain/mingw-w64.txt; do
