@@ -26,8 +26,6 @@
 #                     (/usr/local), honouring DESTDIR; make uninstall removes exactly those.
 #                     Needs no root for a PREFIX of one's own (PREFIX=$HOME/.local)
 #   make deb          a Debian package in build-release/, its dependencies computed
-#   make windows-package  from the Windows build (build-windows/vexhollow.exe): the zip and the
-#                     installer a Windows player downloads, beside the exe
 
 BUILD ?= build
 JOBS  ?= $(shell nproc)
@@ -53,8 +51,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
 .PHONY: all deps test-deps build run test clean clean-all bench soak soak-memory soak-short unit-sanitized \
-        fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league \
-        windows-package
+        fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league
 
 all: build
 
@@ -204,14 +201,6 @@ deb:
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vexhollow
 	cd $(RELEASE_BUILD) && cpack -G DEB
 	@ls $(RELEASE_BUILD)/vexhollow_*.deb
-
-# The library licences come from the Windows library prefix: VX_WINDOWS_PREFIX, else the
-# path the library cache's READY file names.
-WINDOWS_BUILD ?= build-windows
-
-windows-package:
-	@scripts/install-deps --windows
-	scripts/windows/package $(WINDOWS_BUILD)
 
 clean:
 	rm -rf $(BUILD)
