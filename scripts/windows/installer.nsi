@@ -20,8 +20,11 @@ SetCompressor /SOLID lzma
 ManifestDPIAware true
 RequestExecutionLevel user
 
-!ifndef VX_VERSION | VX_FILES | VX_ICON | VX_OUTFILE
-  !error "VX_VERSION, VX_FILES, VX_ICON and VX_OUTFILE are set by scripts/windows/package"
+!ifndef VX_VERSION | VX_FILES | VX_OUTFILE
+  !error "VX_VERSION, VX_FILES, VX_OUTFILE and VX_ICON (or VX_NO_ICON) are set by scripts/windows/package"
+!endif
+!ifndef VX_ICON & VX_NO_ICON
+  !error "VX_ICON names the game's icon (or VX_NO_ICON: NSIS's own)"
 !endif
 
 !define VX_NAME "Vexhollow"
@@ -53,8 +56,10 @@ VIAddVersionKey "FileDescription" "${VX_NAME} ${VX_VERSION} setup"
 VIAddVersionKey "CompanyName" "${VX_PUBLISHER}"
 VIAddVersionKey "LegalCopyright" "${VX_PUBLISHER}"
 
-!define MUI_ICON "${VX_ICON}"
-!define MUI_UNICON "${VX_ICON}"
+!ifdef VX_ICON
+  !define MUI_ICON "${VX_ICON}"
+  !define MUI_UNICON "${VX_ICON}"
+!endif
 !define MUI_ABORTWARNING
 !define MUI_CUSTOMFUNCTION_UNABORT un.RemoveTempCopy
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vexhollow.exe"
