@@ -8,8 +8,8 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/portable.h"
 
 #include <SDL/SDL.h>
 #include <iniparser.h>
