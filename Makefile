@@ -26,11 +26,16 @@
 #                     (/usr/local), honouring DESTDIR; make uninstall removes exactly those.
 #                     Needs no root for a PREFIX of one's own (PREFIX=$HOME/.local)
 #   make deb          a Debian package in build-release/, its dependencies computed
+#   make windows      the game for 64-bit Windows in build-windows/ (vexhollow.exe), cross-built
+#                     with mingw-w64; the libraries are built first from Debian's sources when
+#                     their cache lacks them (scripts/windows/build-libs), then the zip and the
+#                     installer are made (scripts/windows/package)
 
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
 RELEASE_BUILD ?= build-release
+WINDOWS_BUILD ?= build-windows
 ASAN_BUILD    ?= build-asan
 FUZZ_BUILD    ?= build-fuzz
 
@@ -51,7 +56,8 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
 .PHONY: all deps test-deps build run test clean clean-all bench soak soak-memory soak-short unit-sanitized \
-        fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league
+        fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league \
+        windows
 
 all: build
 
@@ -201,6 +207,19 @@ deb:
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vexhollow
 	cd $(RELEASE_BUILD) && cpack -G DEB
 	@ls $(RELEASE_BUILD)/vexhollow_*.deb
+
+# ---- Windows ------------------------------------------------------------------------------
+
+# The libraries' prefix is the last line build-libs prints; a second run finds them all
+# in the cache and only the game is built. The sheet packer runs here, so the Windows
+# build holds a build of it for this machine (build-windows/host).
+windows:
+	@scripts/install-deps --windows
+	JOBS=$(JOBS) scripts/windows/build-libs
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows-toolchain.cmake \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WINDOWS_PREFIX="$$(scripts/windows/build-libs --print-prefix)"
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vexhollow
+	@if [ -x scripts/windows/package ]; then scripts/windows/package; fi
 
 clean:
 	rm -rf $(BUILD)
