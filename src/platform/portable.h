@@ -8,6 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+// Files are written byte for byte alike on every system: keys.ini reads
+// the same on Linux and Windows (whose editors take either line ending).
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
 #ifdef _WIN32
 #include <cstdlib>
 

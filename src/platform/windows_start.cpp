@@ -121,6 +121,10 @@ int runOnWindows(int (*game)(int argc, char** argv)) {
     ErrorKeeper errors;
     if (boxAllowed) errors.start();
 
+    // Lines end in \n alone, as on Linux: a console shows them alike, and
+    // what goes to a file or a pipe is byte for byte Linux's.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     SDL_SetModuleHandle(GetModuleHandleW(nullptr));
     const int status = game(static_cast<int>(args.size()), argv.data());
     fflush(stdout);
