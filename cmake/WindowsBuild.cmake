@@ -26,8 +26,8 @@ add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 WIN32_LEAN_AND_MEAN NO
 # The same arithmetic as on Linux: x86-64's SSE2 for every float and double
 # (mingw-w64's default, said out loud), never the x87 unit.
 add_compile_options(-msse2 -mfpmath=sse)
-# No DLL beside the game: the C++ runtime and the threads library go inside.
-add_link_options(-static -static-libgcc -static-libstdc++)
+# No DLL beside the game: the toolchain file links the C++ runtime and the
+# threads library in (-static).
 
 # Flags pkg-config gives for static linking, without SDL's own main()
 # (libSDLmain, -Dmain=SDL_main) and without -mwindows, which only the
@@ -41,15 +41,10 @@ function(vx_windows_package_flags prefix)
     set(${prefix}_VX_CFLAGS ${cflags} PARENT_SCOPE)
 endfunction()
 
-pkg_check_modules(WINSDL REQUIRED sdl SDL_image SDL_ttf SDL_mixer SDL_gfx)
-vx_windows_package_flags(WINSDL)
-
-add_library(vx_windows_libs INTERFACE)
-target_include_directories(vx_windows_libs INTERFACE "${VX_WINDOWS_PREFIX}/include")
-target_compile_options(vx_windows_libs INTERFACE ${WINSDL_VX_CFLAGS})
-
-# ENet, miniupnpc and LZ4: through pkg-config where their build installs a
-# .pc file, else the library by name.
+# ENet, miniupnpc and LZ4 through pkg-config where their build installs a .pc
+# file, else the library by name; then the SDL family.
+set(ldflags "")
+set(cflags "")
 foreach(entry "ENET;libenet;enet" "MINIUPNPC;miniupnpc;miniupnpc" "LZ4;liblz4;lz4")
     list(GET entry 0 var)
     list(GET entry 1 module)
@@ -57,21 +52,36 @@ foreach(entry "ENET;libenet;enet" "MINIUPNPC;miniupnpc;miniupnpc" "LZ4;liblz4;lz
     pkg_check_modules(WIN${var} QUIET ${module})
     if(WIN${var}_FOUND)
         vx_windows_package_flags(WIN${var})
-        target_link_libraries(vx_windows_libs INTERFACE ${WIN${var}_VX_LDFLAGS})
-        target_compile_options(vx_windows_libs INTERFACE ${WIN${var}_VX_CFLAGS})
+        list(APPEND ldflags ${WIN${var}_VX_LDFLAGS})
+        list(APPEND cflags ${WIN${var}_VX_CFLAGS})
     else()
         find_library(VX_WIN_${var}_LIBRARY NAMES lib${lib}.a ${lib} REQUIRED)
-        target_link_libraries(vx_windows_libs INTERFACE "${VX_WIN_${var}_LIBRARY}")
+        list(APPEND ldflags "${VX_WIN_${var}_LIBRARY}")
     endif()
 endforeach()
-# A static miniupnpc says so to its header (no dllimport).
-target_compile_definitions(vx_windows_libs INTERFACE MINIUPNP_STATICLIB)
-target_link_libraries(vx_windows_libs INTERFACE ${WINSDL_VX_LDFLAGS})
+pkg_check_modules(WINSDL REQUIRED sdl SDL_image SDL_ttf SDL_mixer SDL_gfx)
+vx_windows_package_flags(WINSDL)
+list(APPEND ldflags ${WINSDL_VX_LDFLAGS})
+list(APPEND cflags ${WINSDL_VX_CFLAGS})
 # What the libraries and the game ask of Windows itself: sockets and network
 # adapters, the multimedia timer and sound, windows and drawing, DirectX's
 # GUIDs, the shell's folders, COM.
-target_link_libraries(vx_windows_libs INTERFACE ws2_32 iphlpapi winmm dxguid gdi32 user32 shell32 ole32 uuid
-                      imm32 version advapi32)
+list(APPEND ldflags -lws2_32 -liphlpapi -lwinmm -ldxguid -lgdi32 -luser32 -lshell32 -lole32 -luuid
+                    -limm32 -lversion -ladvapi32)
+# A static library must come after every library that uses it: each one is
+# kept at its last place only (pkg-config names SDL after each of its
+# companions), so the line has no repeats left for the linker to misorder.
+list(REVERSE ldflags)
+list(REMOVE_DUPLICATES ldflags)
+list(REVERSE ldflags)
+list(REMOVE_DUPLICATES cflags)
+
+add_library(vx_windows_libs INTERFACE)
+target_include_directories(vx_windows_libs INTERFACE "${VX_WINDOWS_PREFIX}/include")
+target_compile_options(vx_windows_libs INTERFACE ${cflags})
+# A static miniupnpc says so to its header (no dllimport).
+target_compile_definitions(vx_windows_libs INTERFACE MINIUPNP_STATICLIB)
+target_link_libraries(vx_windows_libs INTERFACE ${ldflags})
 
 set(VX_PLATFORM_LIBS vx_windows_libs)
 find_path(INIPARSER_INCLUDE_DIR iniparser.h PATH_SUFFIXES iniparser REQUIRED)
