@@ -29,6 +29,9 @@ bool leadsSomewhere(DWORD which) {
     return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
 }
 
+// The console's code page before the game made it UTF-8 (0: left alone).
+UINT consoleCodePageBefore = 0;
+
 // A window program gets no console of its own. Output the parent already
 // redirected (a file, a pipe) stays where it goes; the rest goes to the
 // parent's console when there is one. True when error lines reach someone.
@@ -38,6 +41,10 @@ bool connectConsole() {
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return err;
     if (!out) freopen("CONOUT$", "w", stdout);
     if (!err) freopen("CONOUT$", "w", stderr);
+    // The game writes UTF-8 (a host's name, "connecting to ..."); the
+    // console's own code page comes back when the game ends.
+    consoleCodePageBefore = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
     return true;
 }
 
@@ -128,6 +135,8 @@ int runOnWindows(int (*game)(int argc, char** argv)) {
     SDL_SetModuleHandle(GetModuleHandleW(nullptr));
     const int status = game(static_cast<int>(args.size()), argv.data());
     fflush(stdout);
+    fflush(stderr);
+    if (consoleCodePageBefore) SetConsoleOutputCP(consoleCodePageBefore);
     SDL_Quit();
     const std::string lines = errors.finish();
     if (status == 1 && boxAllowed) showStartFailure(lines);
