@@ -109,6 +109,11 @@ bool hasArgument(const std::vector<std::string>& args, const char* wanted) {
 }
 
 void showStartFailure(const std::string& lines) {
+    // SDL's window, closed by SDL_Quit, left a WM_QUIT behind, which would
+    // close the box at once.
+    MSG pending;
+    while (PeekMessageW(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     std::string text = "Vexhollow could not start.";
     if (!lines.empty()) text += "\n\n" + lines;
     MessageBoxW(nullptr, wideFromUtf8(text).c_str(), L"Vexhollow", MB_OK | MB_ICONERROR);
