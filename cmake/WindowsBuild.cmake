@@ -106,5 +106,6 @@ function(vx_windows_resources target)
     target_sources(${target} PRIVATE "${dir}/vexhollow.rc")
     # A window program (no console of its own), without debugging symbols.
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
-    target_link_options(${target} PRIVATE -s)
+    # The game's exit() calls pass through runOnWindows' end (src/platform/windows_start.cpp).
+    target_link_options(${target} PRIVATE -s -Wl,--wrap=exit)
 endfunction()

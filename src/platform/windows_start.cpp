@@ -8,10 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <SDL/SDL.h>
@@ -59,67 +56,52 @@ std::vector<std::string> utf8Arguments() {
     return args;
 }
 
-// Standard error, when it leads nowhere, goes into a pipe whose last few
-// thousand characters are kept for the message box.
-class ErrorKeeper {
-public:
-    bool start() {
-        HANDLE readEnd = nullptr, writeEnd = nullptr;
-        if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return false;
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_WRONLY | _O_TEXT);
-        if (fd < 0 || _dup2(fd, 2) != 0) {
-            CloseHandle(readEnd);
-            if (fd >= 0) _close(fd); else CloseHandle(writeEnd);
-            return false;
-        }
-        _close(fd);
-        setvbuf(stderr, nullptr, _IONBF, 0);
-        reader_ = std::thread([this, readEnd] {
-            char chunk[512];
-            DWORD n = 0;
-            while (ReadFile(readEnd, chunk, sizeof chunk, &n, nullptr) && n > 0) {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                kept_.append(chunk, n);
-                if (kept_.size() > kKeep) kept_.erase(0, kept_.size() - kKeep);
-            }
-            CloseHandle(readEnd);
-        });
-        return true;
-    }
-    // Everything written so far: the writing end closes, the reader ends.
-    std::string finish() {
-        if (!reader_.joinable()) return "";
-        fflush(stderr);
-        _close(2);
-        reader_.join();
-        return kept_;
-    }
-
-private:
-    static constexpr size_t kKeep = 4000;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::string kept_;
-};
-
 bool hasArgument(const std::vector<std::string>& args, const char* wanted) {
     for (size_t i = 1; i < args.size(); ++i)
         if (args[i] == wanted) return true;
     return false;
 }
 
-void showStartFailure(const std::string& lines) {
+// A window program started from Explorer or the Start menu has no standard
+// output or error: the C runtime gives its stdout and stderr no descriptor
+// that could be redirected, so the box says where the reasons can be read.
+void showStartFailure() {
     // SDL's window, closed by SDL_Quit, left a WM_QUIT behind, which would
     // close the box at once.
     MSG pending;
     while (PeekMessageW(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
-    std::string text = "Vexhollow could not start.";
-    if (!lines.empty()) text += "\n\n" + lines;
-    MessageBoxW(nullptr, wideFromUtf8(text).c_str(), L"Vexhollow", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr,
+                L"Vexhollow could not start.\n\nStart it from a command prompt (cmd or PowerShell) "
+                L"to read why: vexhollow.exe --help lists its options.",
+                L"Vexhollow", MB_OK | MB_ICONERROR);
+}
+
+bool boxAllowed = false;
+bool finished = false;
+
+// The end of a run, whether the game returned or called exit() (its fatal
+// start-up errors do): output flushed, the console as it was, SDL closed,
+// and after a failed start the box.
+void finishRun(int status) {
+    if (finished) return;
+    finished = true;
+    fflush(stdout);
+    fflush(stderr);
+    if (consoleCodePageBefore) SetConsoleOutputCP(consoleCodePageBefore);
+    SDL_Quit();
+    if (status == 1 && boxAllowed) showStartFailure();
 }
 
 }  // namespace
+
+// The executable is linked with --wrap=exit: every exit() of the game comes
+// here first, with its status.
+extern "C" void __real_exit(int status);
+extern "C" void __wrap_exit(int status) {
+    finishRun(status);
+    __real_exit(status);
+}
 
 int runOnWindows(int (*game)(int argc, char** argv)) {
     const bool errorsSeen = connectConsole();
@@ -129,9 +111,7 @@ int runOnWindows(int (*game)(int argc, char** argv)) {
     argv.push_back(nullptr);
 
     const char* quiet = getenv("VEXHOLLOW_NO_MESSAGE_BOX");
-    const bool boxAllowed = !errorsSeen && !hasArgument(args, "--headless") && !(quiet && *quiet);
-    ErrorKeeper errors;
-    if (boxAllowed) errors.start();
+    boxAllowed = !errorsSeen && !hasArgument(args, "--headless") && !(quiet && *quiet);
 
     // Lines end in \n alone, as on Linux: a console shows them alike, and
     // what goes to a file or a pipe is byte for byte Linux's.
@@ -139,12 +119,7 @@ int runOnWindows(int (*game)(int argc, char** argv)) {
     _setmode(_fileno(stderr), _O_BINARY);
     SDL_SetModuleHandle(GetModuleHandleW(nullptr));
     const int status = game(static_cast<int>(args.size()), argv.data());
-    fflush(stdout);
-    fflush(stderr);
-    if (consoleCodePageBefore) SetConsoleOutputCP(consoleCodePageBefore);
-    SDL_Quit();
-    const std::string lines = errors.finish();
-    if (status == 1 && boxAllowed) showStartFailure(lines);
+    finishRun(status);
     return status;
 }
 #endif
