@@ -26,11 +26,16 @@
 #                     (/usr/local), honouring DESTDIR; make uninstall removes exactly those.
 #                     Needs no root for a PREFIX of one's own (PREFIX=$HOME/.local)
 #   make deb          a Debian package in build-release/, its dependencies computed
+#   make windows      the game for 64-bit Windows in build-windows/ (vexhollow.exe), cross-built
+#                     with mingw-w64; the libraries are built first from Debian's sources when
+#                     their cache lacks them (scripts/windows/build-libs), then the zip and the
+#                     installer are made (scripts/windows/package)
 
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
 RELEASE_BUILD ?= build-release
+WINDOWS_BUILD ?= build-windows
 ASAN_BUILD    ?= build-asan
 FUZZ_BUILD    ?= build-fuzz
 
@@ -52,7 +57,7 @@ ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
 .PHONY: all deps test-deps build run test clean clean-all bench soak soak-memory soak-short unit-sanitized \
         fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league \
-        windows-libs
+        windows-libs windows
 
 all: build
 
@@ -203,12 +208,22 @@ deb:
 	cd $(RELEASE_BUILD) && cpack -G DEB
 	@ls $(RELEASE_BUILD)/vexhollow_*.deb
 
+# ---- Windows ------------------------------------------------------------------------------
+
 # The static Windows libraries from Debian's sources, built once into a cache keyed by their
 # Debian versions (build-windows/deps, or $VX_WINDOWS_DEPS_CACHE); the last line printed is
 # the prefix.
 windows-libs:
 	@scripts/install-deps --windows
 	@JOBS=$(JOBS) scripts/windows/build-libs
+
+# A second run finds the libraries in the cache and only the game is built. The sheet packer
+# runs here, so the Windows build holds a build of it for this machine (build-windows/host).
+windows: windows-libs
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows-toolchain.cmake \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WINDOWS_PREFIX="$$(scripts/windows/build-libs --print-prefix)"
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vexhollow
+	@if [ -x scripts/windows/package ]; then scripts/windows/package $(WINDOWS_BUILD); fi
 
 clean:
 	rm -rf $(BUILD)

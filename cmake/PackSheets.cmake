@@ -6,29 +6,50 @@
 # every sheet with the game's own code, under SDL's dummy drivers. It is a
 # dependency of the pack, so the pack is made again whenever the packer is
 # linked again: after a change to a picture or to the game's code.
+#
+# Built for another machine (Windows), the packer cannot run here: the same
+# sources are built for this machine in the host/ folder of the build, and that
+# packer makes the pack. The pack holds the sheets' plain pixels, found by a
+# hash of the decoded picture, so it serves the other machine alike.
 function(vx_pack_sheets target game)
     set(tool_dir "${PROJECT_SOURCE_DIR}/tools/sheets")
-    add_executable(pack_sheets "${tool_dir}/pack_sheets.cpp" "${tool_dir}/no_sheets.c")
-    target_link_libraries(pack_sheets PRIVATE ${game})
-
     set(pack "${CMAKE_CURRENT_BINARY_DIR}/rotated_sheets.pack")
+    if(CMAKE_CROSSCOMPILING)
+        include(ExternalProject)
+        set(host_dir "${CMAKE_CURRENT_BINARY_DIR}/host")
+        set(VX_HOST_JOBS 2 CACHE STRING "Parallel jobs for the sheet packer built for this machine")
+        # Never the cross compiler, nor the other machine's libraries.
+        ExternalProject_Add(host_pack_sheets
+            SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+            BINARY_DIR "${host_dir}"
+            CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_TESTS=OFF
+            CMAKE_CACHE_ARGS -DCMAKE_TOOLCHAIN_FILE:FILEPATH=
+            BUILD_COMMAND ${CMAKE_COMMAND} --build "${host_dir}" --target pack_sheets -j ${VX_HOST_JOBS}
+            INSTALL_COMMAND ""
+            BUILD_ALWAYS ON
+            BUILD_BYPRODUCTS "${host_dir}/pack_sheets"
+            USES_TERMINAL_BUILD ON)
+        set(packer "${host_dir}/pack_sheets")
+        set(packer_depends host_pack_sheets "${packer}")
+    else()
+        add_executable(pack_sheets "${tool_dir}/pack_sheets.cpp" "${tool_dir}/no_sheets.c")
+        target_link_libraries(pack_sheets PRIVATE ${game})
+        set(packer $<TARGET_FILE:pack_sheets>)
+        set(packer_depends pack_sheets)
+    endif()
+
     add_custom_command(
         OUTPUT "${pack}"
         COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-                ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:pack_sheets> "${pack}"
-        DEPENDS pack_sheets
+                ASAN_OPTIONS=detect_leaks=0 ${packer} "${pack}"
+        DEPENDS ${packer_depends}
         COMMENT "Rotating and packing the sprite sheets"
         VERBATIM)
 
     set(asm "${CMAKE_CURRENT_BINARY_DIR}/rotated_sheets.S")
     set(text "/* Generated at configure time; do not edit. */\n")
-    string(APPEND text "\t.section .note.GNU-stack,\"\",@progbits\n\t.section .rodata\n")
-    string(APPEND text "\t.global vx_rotated_sheets\n\t.type vx_rotated_sheets, @object\n\t.balign 16\n")
-    string(APPEND text "vx_rotated_sheets:\n\t.incbin \"${pack}\"\nvx_rotated_sheets_end:\n")
-    string(APPEND text "\t.size vx_rotated_sheets, vx_rotated_sheets_end - vx_rotated_sheets\n")
-    string(APPEND text "\t.global vx_rotated_sheets_len\n\t.type vx_rotated_sheets_len, @object\n\t.balign 4\n")
-    string(APPEND text "vx_rotated_sheets_len:\n\t.int vx_rotated_sheets_end - vx_rotated_sheets\n")
-    string(APPEND text "\t.size vx_rotated_sheets_len, 4\n")
+    vx_asm_opening(text)
+    vx_asm_blob(text vx_rotated_sheets "${pack}")
     file(CONFIGURE OUTPUT "${asm}" CONTENT "${text}")
     set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${pack}")
     add_library(${target} STATIC "${asm}" "${pack}")

@@ -8,8 +8,8 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/portable.h"
 
 #include <SDL/SDL.h>
 #include <iniparser.h>
@@ -101,9 +101,9 @@ bool writeKeyFile(FILE* f) {
 // Makes a fresh keys.ini, refusing to replace anything that appeared at the
 // path in the meantime (O_EXCL also refuses a dangling link).
 bool createKeyFile(const char* path) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0644);
     if (fd < 0) return false;
-    FILE* f = fdopen(fd, "w");
+    FILE* f = fdopen(fd, "wb");
     if (!f) {
         close(fd);
         unlink(path);
@@ -188,7 +188,7 @@ int My_SDL_GetKeyFromName(const char* name) {
 }
 
 void conf_keys_write(const char* path) {
-    FILE* f = fopen(path, "w");
+    FILE* f = fopen(path, "wb");
     if (!f) {
         fprintf(stderr, "vexhollow: cannot write %s (%s)\n", path, strerror(errno));
         return;

@@ -7,6 +7,7 @@
 #include "platform/helper_thread.h"
 #include "app.h"
 #include "platform/mixlog.h"
+#include "platform/portable.h"
 #include "resources.h"
 
 Mix_Chunk* rex_die_ptr;

@@ -27,6 +27,7 @@
 #include "movement.h"
 #include "session/net.h"
 #include "platform/options.h"
+#include "platform/portable.h"
 #include "render.h"
 #include "session/replay.h"
 #include "session/synctest.h"

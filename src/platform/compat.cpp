@@ -1,7 +1,10 @@
 #include "platform/compat.h"
 
+#ifndef _WIN32
 #include <glob.h>
-#include <unistd.h>
+#endif
+
+#include "platform/portable.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,9 @@ bool x11Window() {
 }
 
 bool gpuRenderNode() {
+#ifdef _WIN32
+    return false;  // Windows runs classic SDL 1.2, which asks for none of this
+#else
     glob_t found;
     bool usable = false;
     if (glob("/dev/dri/renderD*", 0, nullptr, &found) == 0) {
@@ -39,6 +45,7 @@ bool gpuRenderNode() {
     }
     globfree(&found);
     return usable;
+#endif
 }
 
 bool softwareGlForced() {

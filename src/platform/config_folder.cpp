@@ -5,14 +5,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#include <shlobj.h>
+#include <windows.h>
+
+#include "platform/windows_text.h"
+#else
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 bool isAbsolute(const char* path) { return path && path[0] == '/'; }
 
+#ifndef _WIN32
 // Without HOME (a stripped-down session), the home folder the system knows.
 const char* homeFolder() {
     const char* home = getenv("HOME");
@@ -20,6 +28,7 @@ const char* homeFolder() {
     const passwd* user = getpwuid(getuid());
     return user ? user->pw_dir : nullptr;
 }
+#endif
 
 }  // namespace
 
@@ -28,6 +37,53 @@ std::string configFolder(const char* xdgConfigHome, const char* home) {
     if (isAbsolute(home)) return std::string(home) + "/.config/vexhollow";
     return "";
 }
+
+#ifdef _WIN32
+
+namespace {
+
+// The roaming application data folder (C:\Users\NAME\AppData\Roaming), in UTF-8.
+std::string appDataFolder() {
+    PWSTR known = nullptr;
+    std::string folder;
+    if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &known) == S_OK)
+        folder = utf8FromWide(known);
+    CoTaskMemFree(known);
+    if (folder.empty()) {
+        const wchar_t* fromEnvironment = _wgetenv(L"APPDATA");
+        if (fromEnvironment) folder = utf8FromWide(fromEnvironment);
+    }
+    return folder;
+}
+
+}  // namespace
+
+bool makeConfigFolder(const std::string& folder, std::string* why) {
+    const std::wstring wide = wideFromUtf8(folder);
+    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        *why = "cannot make it (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *why = "not a folder";
+        return false;
+    }
+    return true;
+}
+
+std::string keyFilePath(bool fromDesktop) {
+    if (!fromDesktop) return "keys.ini";
+    const std::string appData = appDataFolder();
+    const std::string folder = appData.empty() ? "" : appData + "\\vexhollow";
+    std::string why = "no application data folder";
+    if (!folder.empty() && makeConfigFolder(folder, &why)) return folder + "\\keys.ini";
+    fprintf(stderr, "vexhollow: cannot use the folder %s for keys.ini (%s); the built-in keys are used\n",
+            folder.empty() ? "%APPDATA%\\vexhollow" : folder.c_str(), why.c_str());
+    return "";
+}
+
+#else
 
 bool makeConfigFolder(const std::string& folder, std::string* why) {
     // Each missing folder on the way, from the top down.
@@ -69,3 +125,5 @@ std::string keyFilePath(bool fromDesktop) {
             folder.empty() ? "~/.config/vexhollow" : folder.c_str(), why.c_str());
     return "";
 }
+
+#endif

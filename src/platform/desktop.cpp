@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "config.h"
+#include "platform/portable.h"
 #include "render.h"
 #include "resources.h"
 

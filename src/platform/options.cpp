@@ -282,6 +282,19 @@ OptionsVerdict parseOptions(int argc, const char* const* argv, Options* options,
     return OptionsVerdict::Run;
 }
 
+namespace {
+// Where --desktop keeps keys.ini (platform/config_folder).
+#ifdef _WIN32
+constexpr const char* kDesktopOptionHelp =
+    "      --desktop      keep keys.ini in %APPDATA%\\vexhollow, as the Start menu\n"
+    "                     entries do\n";
+#else
+constexpr const char* kDesktopOptionHelp =
+    "      --desktop      keep keys.ini in $XDG_CONFIG_HOME/vexhollow (by default\n"
+    "                     ~/.config/vexhollow), as the desktop menu entry does\n";
+#endif
+}  // namespace
+
 std::string usageText(const char* programName) {
     std::string text = "Usage: ";
     text += programName && *programName ? programName : "vexhollow";
@@ -292,9 +305,9 @@ std::string usageText(const char* programName) {
         "Options:\n"
         "  -w, --windowed     start in a 1024 x 768 window\n"
         "  -f, --fullscreen   start full screen (the default)\n"
-        "      --mute         play without sound (no sound device needed)\n"
-        "      --desktop      keep keys.ini in $XDG_CONFIG_HOME/vexhollow (by default\n"
-        "                     ~/.config/vexhollow), as the desktop menu entry does\n"
+        "      --mute         play without sound (no sound device needed)\n";
+    text += kDesktopOptionHelp;
+    text +=
         "      --record FILE  record the session into a replay file\n"
         "      --play FILE    play a recorded replay back\n"
         "      --headless     with --play: no window or sound; print the frame count\n"

@@ -4,7 +4,6 @@
 
 #include <SDL/SDL.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "config.h"
+#include "platform/portable.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ void inputScriptFeed() {
         if (l.frame > loopFrames - clockFrom) return;
         ++scriptNext;
         SDL_Event e{};
-        if (l.verb == ScriptLine::Crash) raise(SIGKILL);  // a player's machine dying
+        if (l.verb == ScriptLine::Crash) endAbruptly();  // a player's machine dying
         if (l.verb == ScriptLine::Quit) {
             e.type = SDL_QUIT;
         } else {

@@ -1,7 +1,7 @@
 #include "session/net_discovery.h"
 
-#include <arpa/inet.h>
-#include <unistd.h>
+#include "platform/portable.h"
+#include "platform/sockets.h"
 
 #include <algorithm>
 #include <climits>
@@ -101,9 +101,8 @@ bool validHostName(const std::string& name) {
 }
 
 std::string defaultHostName() {
-    char buffer[HOST_NAME_MAX + 1] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0 || !buffer[0]) return "vexhollow";
-    std::string name(buffer);
+    std::string name = computerName();
+    if (name.empty()) return "vexhollow";
     name = name.substr(0, kHostNameMax);
     for (char& c : name)
         if (!printableAscii(c)) c = '?';

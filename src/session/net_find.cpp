@@ -1,34 +1,27 @@
 #include "session/net_find.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <random>
+
+#include "platform/sockets.h"
 
 namespace {
 
 int openUdp(uint32_t address, uint16_t port, bool shared, std::string* why) {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = openUdpSocket();
     if (fd < 0) {
-        *why = std::string("cannot open a UDP socket: ") + strerror(errno);
+        *why = "cannot open a UDP socket: " + socketError();
         return -1;
     }
     const int on = 1;
     // Several hosts on one machine all hear a broadcast query.
-    if (shared) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (shared) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = address;
     a.sin_port = htons(port);
     if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        *why = "cannot use UDP port " + std::to_string(port) + ": " + strerror(errno);
-        close(fd);
+        *why = "cannot use UDP port " + std::to_string(port) + ": " + socketError();
+        closeSocket(fd);
         return -1;
     }
     return fd;
@@ -49,7 +42,8 @@ void answerQueries(FindResponder* r, double nowMs, bool waiting) {
     for (int i = 0; i < 64; ++i) {  // a bounded amount of work a frame
         sockaddr_in from{};
         socklen_t len = sizeof from;
-        const ssize_t n = recvfrom(r->fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        const int n = static_cast<int>(recvfrom(r->fd, reinterpret_cast<char*>(buffer), sizeof buffer, 0,
+                                                reinterpret_cast<sockaddr*>(&from), &len));
         if (n < 0) return;
         FindReply reply;
         if (!waiting || !decodeFindQuery(buffer, static_cast<size_t>(n), &reply.nonce)) continue;
@@ -58,12 +52,12 @@ void answerQueries(FindResponder* r, double nowMs, bool waiting) {
         reply.name = r->name;
         reply.token = r->token;
         const std::string bytes = encodeFindReply(reply);
-        sendto(r->fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        sendto(r->fd, bytes.data(), static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&from), len);
     }
 }
 
 void closeResponder(FindResponder* r) {
-    if (r->fd >= 0) close(r->fd);
+    if (r->fd >= 0) closeSocket(r->fd);
     r->fd = -1;
 }
 
@@ -86,15 +80,7 @@ std::vector<sockaddr_in> localNetworkTargets(uint16_t port) {
         targets.push_back(a);
     };
     add(htonl(INADDR_LOOPBACK));  // a host on this very machine
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) == 0) {
-        for (ifaddrs* i = list; i; i = i->ifa_next) {
-            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-            if (!(i->ifa_flags & IFF_UP) || !(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr) continue;
-            add(reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr);
-        }
-        freeifaddrs(list);
-    }
+    for (uint32_t broadcast : broadcastAddresses()) add(broadcast);
     return targets;
 }
 
@@ -102,7 +88,7 @@ bool openSearcher(Searcher* s, const std::vector<sockaddr_in>& targets, std::str
     s->fd = openUdp(htonl(INADDR_ANY), 0, false, why);
     if (s->fd < 0) return false;
     const int on = 1;
-    setsockopt(s->fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(s->fd, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
     s->targets = targets;
     s->search = Search{};
     s->search.nonce = std::random_device{}();
@@ -114,13 +100,14 @@ bool searchTurn(Searcher* s, double nowMs) {
     if (searchQueryDue(&s->search, nowMs, &nonce)) {
         const std::string query = encodeFindQuery(nonce);
         for (const sockaddr_in& t : s->targets)
-            sendto(s->fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&t), sizeof t);
+            sendto(s->fd, query.data(), static_cast<int>(query.size()), 0, reinterpret_cast<const sockaddr*>(&t), sizeof t);
     }
     uint8_t buffer[kFindQuerySize + 1];
     for (;;) {
         sockaddr_in from{};
         socklen_t len = sizeof from;
-        const ssize_t n = recvfrom(s->fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        const int n = static_cast<int>(recvfrom(s->fd, reinterpret_cast<char*>(buffer), sizeof buffer, 0,
+                                                reinterpret_cast<sockaddr*>(&from), &len));
         if (n < 0) break;
         searchTakeReply(&s->search, buffer, static_cast<size_t>(n), from.sin_addr.s_addr, nowMs);
     }
@@ -128,11 +115,10 @@ bool searchTurn(Searcher* s, double nowMs) {
 }
 
 void closeSearcher(Searcher* s) {
-    if (s->fd >= 0) close(s->fd);
+    if (s->fd >= 0) closeSocket(s->fd);
     s->fd = -1;
 }
 
 void searcherWait(const Searcher& s, int ms) {
-    pollfd p{s.fd, POLLIN, 0};
-    poll(&p, 1, ms);
+    waitReadable(s.fd, ms);
 }

@@ -5,7 +5,7 @@
 // whole search on loopback without waiting.
 #pragma once
 
-#include <netinet/in.h>
+#include "platform/sockets.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // trips), the seed, the clock's start and the host's keys before the match
 // begins.
 #include <enet/enet.h>
-#include <unistd.h>
+#include <unistd.h>  // getpid
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "config.h"
 #include "platform/desktop.h"
 #include "platform/gamepad.h"
+#include "platform/portable.h"
 #include "session/net.h"
 #include "session/net_protocol.h"
 #include "session/net_session.h"
@@ -51,12 +52,11 @@ bool joinFailed(JoinTrouble trouble, const std::string& why) {
 std::string recordingPath(int n) {
     std::string path = side.recordPath;
     if (path.empty()) {
-        const char* dir = getenv("TMPDIR");
-        path = std::string(dir && *dir ? dir : "/tmp") + "/vexhollow-" + (side.isHost ? "host" : "join") + "-" +
+        path = temporaryFolder() + "/vexhollow-" + (side.isHost ? "host" : "join") + "-" +
                std::to_string(getpid()) + ".vxr";
     }
     if (n <= 1) return path;
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(kPathSeparators);
     const size_t dot = path.find_last_of('.');
     const size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
     return path.substr(0, at) + "-" + std::to_string(n) + path.substr(at);
@@ -73,9 +73,7 @@ void openMatchRecording() {
         return;
     }
     // Named in full: the other player reads the name far from here.
-    char* full = realpath(path.c_str(), nullptr);
-    m.myRecording = full ? full : path;
-    free(full);
+    m.myRecording = fullPath(path);
 }
 
 // A handshake that came to nothing leaves no file behind.

@@ -2,12 +2,10 @@
 // match's order of business and one unreliable channel for the inputs, and
 // the one place where what arrives is handed to the match.
 #include <enet/enet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <string>
 
+#include "platform/sockets.h"
 #include "session/net_protocol.h"
 #include "session/net_session.h"
 #include "session/net_upnp.h"

@@ -1,6 +1,6 @@
 #include "session/net_upnp.h"
 
-#include <arpa/inet.h>
+#include "platform/sockets.h"
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
 #include <miniupnpc/upnperrors.h>
