@@ -26,6 +26,10 @@
 #                     (/usr/local), honouring DESTDIR; make uninstall removes exactly those.
 #                     Needs no root for a PREFIX of one's own (PREFIX=$HOME/.local)
 #   make deb          a Debian package in build-release/, its dependencies computed
+#   make test-windows the Windows build (make windows) under Wine beside the Linux build: the
+#                     console texts, every stored replay, seeded matches, the maths table,
+#                     keys.ini, the menu in a window and the frame rate, a network match each
+#                     way, the installer; the time of each step and the goals at the end
 
 BUILD ?= build
 JOBS  ?= $(shell nproc)
@@ -51,7 +55,8 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
 ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
 .PHONY: all deps test-deps build run test clean clean-all bench soak soak-memory soak-short unit-sanitized \
-        fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league
+        fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league \
+        test-windows windows-test-deps
 
 all: build
 
@@ -201,6 +206,16 @@ deb:
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vexhollow
 	cd $(RELEASE_BUILD) && cpack -G DEB
 	@ls $(RELEASE_BUILD)/vexhollow_*.deb
+
+# ---- the Windows build under Wine ------------------------------------------------------
+
+WINDOWS_BUILD ?= build-windows
+
+test-windows: windows-test-deps windows build
+	tests/windows/run.sh $(BUILD) $(WINDOWS_BUILD)
+
+windows-test-deps:
+	@scripts/install-deps --windows --test
 
 clean:
 	rm -rf $(BUILD)
