@@ -210,9 +210,15 @@ deb:
 # ---- the Windows build under Wine ------------------------------------------------------
 
 WINDOWS_BUILD ?= build-windows
+# The tool that prints the values the rules compute for every input of their finite sets,
+# built for both when the builds know it; run on both and compared.
+MATHS_TOOL ?= maths_table
 
 test-windows: windows-test-deps windows build
-	tests/windows/run.sh $(BUILD) $(WINDOWS_BUILD)
+	@for b in $(BUILD) $(WINDOWS_BUILD); do \
+		if cmake --build $$b --target help 2>/dev/null | grep -q ' $(MATHS_TOOL)$$'; then \
+			cmake --build $$b -j $(JOBS) --target $(MATHS_TOOL) || exit 1; fi; done
+	VX_MATHS_TOOL=$(MATHS_TOOL) tests/windows/run.sh $(BUILD) $(WINDOWS_BUILD)
 
 windows-test-deps:
 	@scripts/install-deps --windows --test

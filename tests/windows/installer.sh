@@ -2,7 +2,9 @@
 #   installer  tests/windows/installer_check.sh SETUP.EXE: a silent install into
 #              a fresh prefix of its own, the game started from there, the
 #              uninstaller, and nothing left but keys.ini.
-#   zip        the goal on the zip's size.
+#   zip        tests/windows/zip_check.sh ZIP (its entries and licences), and the
+#              goal on the zip's size (15 MB: 15,000,000 bytes, as zip_check.sh
+#              counts them).
 
 ZIP_LIMIT_MB=15
 
@@ -36,8 +38,15 @@ zip_goal() {
         goal FAIL "The zip at most $ZIP_LIMIT_MB MB" "no vexhollow-VERSION-windows-x64.zip in $WINDOWS_BUILD"
         return
     fi
+    if [ -x "$HERE/zip_check.sh" ]; then
+        if "$HERE/zip_check.sh" "$zip" >"$WORK/zip_check.log" 2>&1; then
+            pass "zip_check.sh: $(grep -c '^ok' "$WORK/zip_check.log") checks of $(basename "$zip") pass"
+        else
+            fail "zip_check.sh: $(grep '^FAIL' "$WORK/zip_check.log" | tr '\n' ' ')"
+        fi
+    fi
     size=$(stat -c %s "$zip")
-    goal "$([ "$size" -le $((ZIP_LIMIT_MB * 1024 * 1024)) ] && echo PASS || echo FAIL)" \
+    goal "$([ "$size" -le $((ZIP_LIMIT_MB * 1000000)) ] && echo PASS || echo FAIL)" \
         "The zip at most $ZIP_LIMIT_MB MB" \
-        "$(basename "$zip"): $(awk -v s="$size" 'BEGIN { printf "%.2f MB (%d bytes)", s / 1048576, s }')"
+        "$(basename "$zip"): $(awk -v s="$size" 'BEGIN { printf "%.2f MB (%d bytes)", s / 1e6, s }')"
 }
