@@ -77,6 +77,10 @@ WIN_EXE="$WORK/exe/$(basename "$WIN_EXE_GIVEN")"
 cp "$WIN_EXE_GIVEN" "$WIN_EXE"
 $STAND_IN && echo "windows: STAND-IN: $WIN_EXE_GIVEN is not a Windows program: it runs directly, without Wine"
 
+# No screen for the headless steps: a message box of a failing start must not
+# wait for an answer there. The window step starts its own X server.
+unset DISPLAY WAYLAND_DISPLAY
+
 wanted() { [ -z "$ONLY" ] || [[ " $ONLY " == *" $1 "* ]]; }
 T0=$EPOCHREALTIME
 timed prefix make_prefix || { report; exit 1; }
