@@ -140,6 +140,7 @@ stop_xvfb() {
         wait "$XVFB_PID" 2>/dev/null
     fi
     XVFB_PID=""
+    unset DISPLAY
 }
 
 # game_area: "X Y" of the game's 1024 x 768 drawing area on the screen, from the
