@@ -34,7 +34,7 @@ console_checks() {
     if [ "$status" = 0 ] && [ -s win.help ] && diff <(help_text_common linux.help) <(help_text_common win.help) >help.diff; then
         pass "--help prints Linux's $(wc -l <linux.help) lines (but --desktop's folder)"
     else
-        fail "--help: status $status; the differences: $(head -c 600 help.diff)"
+        fail "--help: status $status; the first differences: $(head -n 8 help.diff)"
     fi
     if desktop_entry win.help | grep -q 'APPDATA'; then
         pass "--help: --desktop names %APPDATA%"

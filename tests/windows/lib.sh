@@ -18,13 +18,15 @@ AREA=""
 say() { echo "windows: ${AREA:+$AREA: }$*"; }
 
 # pass WHAT / fail WHAT / skip WHAT: one verdict, printed now and again at the end.
-pass() { say "ok: $*"; RESULTS+="PASS	$AREA	$*"$'\n'; }
+# (One line each: line breaks in what a game printed become " | ".)
+oneline() { local m="$*"; m=${m//$'\r'/}; printf '%s' "${m//$'\n'/ | }"; }
+pass() { say "ok: $*"; RESULTS+="PASS	$AREA	$(oneline "$*")"$'\n'; }
 fail() {
     say "FAIL: $*" >&2
-    RESULTS+="FAIL	$AREA	$*"$'\n'
+    RESULTS+="FAIL	$AREA	$(oneline "$*")"$'\n'
     FAILURES=$((FAILURES + 1))
 }
-skip() { say "SKIP: $*"; RESULTS+="SKIP	$AREA	$*"$'\n'; }
+skip() { say "SKIP: $*"; RESULTS+="SKIP	$AREA	$(oneline "$*")"$'\n'; }
 
 # goal VERDICT TEXT FIGURE
 goal() { GOALS+="$1	$2	$3"$'\n'; [ "$1" = FAIL ] && FAILURES=$((FAILURES + 1)); return 0; }
