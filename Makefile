@@ -30,6 +30,10 @@
 #                     with mingw-w64; the libraries are built first from Debian's sources when
 #                     their cache lacks them (scripts/windows/build-libs), then the zip and the
 #                     installer are made (scripts/windows/package)
+#   make test-windows the Windows build (make windows) under Wine beside the Linux build: the
+#                     console texts, every stored replay, seeded matches, the maths table,
+#                     keys.ini, the menu in a window and the frame rate, a network match each
+#                     way, the installer; the time of each step and the goals at the end
 
 BUILD ?= build
 JOBS  ?= $(shell nproc)
@@ -57,7 +61,7 @@ ONE_CORE = $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
 .PHONY: all deps test-deps build run test clean clean-all bench soak soak-memory soak-short unit-sanitized \
         fuzz screenshots docs-pictures install install-check-deps uninstall deb replay-digests league \
-        windows-libs windows
+        windows-libs windows test-windows windows-test-deps
 
 all: build
 
@@ -224,6 +228,20 @@ windows: windows-libs
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WINDOWS_PREFIX="$$(scripts/windows/build-libs --print-prefix)"
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vexhollow
 	@if [ -x scripts/windows/package ]; then scripts/windows/package $(WINDOWS_BUILD); fi
+
+# The Windows build under Wine.
+# The tool that prints the values the rules compute for every input of their finite sets,
+# built for both when the builds know it; run on both and compared.
+MATHS_TOOL ?= maths_table
+
+test-windows: windows-test-deps windows build
+	@for b in $(BUILD) $(WINDOWS_BUILD); do \
+		if cmake --build $$b --target help 2>/dev/null | grep -q ' $(MATHS_TOOL)$$'; then \
+			cmake --build $$b -j $(JOBS) --target $(MATHS_TOOL) || exit 1; fi; done
+	VX_MATHS_TOOL=$(MATHS_TOOL) tests/windows/run.sh $(BUILD) $(WINDOWS_BUILD)
+
+windows-test-deps:
+	@scripts/install-deps --windows --test
 
 clean:
 	rm -rf $(BUILD)
