@@ -229,16 +229,28 @@ windows: windows-libs
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vexhollow
 	@if [ -x scripts/windows/package ]; then scripts/windows/package $(WINDOWS_BUILD); fi
 
-# The Windows build under Wine.
-# The tool that prints the values the rules compute for every input of their finite sets,
-# built for both when the builds know it; run on both and compared.
+# The Windows build under Wine. The tool that prints the values the rules compute for every
+# input of their finite sets is built for both and compared. When build-libs ends with status 3
+# (a library's Debian sources are not delivered by the archive) no Windows game can be linked:
+# every unit of the game is then compiled for Windows all the same (scripts/windows/compile-check),
+# the maths tool is built alone, and the steps that need the game say SKIP.
 MATHS_TOOL ?= maths_table
+WINDOWS_CXX = x86_64-w64-mingw32-g++-posix
 
-test-windows: windows-test-deps windows build
-	@for b in $(BUILD) $(WINDOWS_BUILD); do \
-		if cmake --build $$b --target help 2>/dev/null | grep -q ' $(MATHS_TOOL)$$'; then \
-			cmake --build $$b -j $(JOBS) --target $(MATHS_TOOL) || exit 1; fi; done
-	VX_MATHS_TOOL=$(MATHS_TOOL) tests/windows/run.sh $(BUILD) $(WINDOWS_BUILD)
+test-windows: windows-test-deps build
+	cmake --build $(BUILD) -j $(JOBS) --target $(MATHS_TOOL)
+	@rc=0; JOBS=$(JOBS) scripts/windows/build-libs || rc=$$?; \
+	if [ $$rc = 0 ]; then \
+		$(MAKE) --no-print-directory windows && \
+		cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target $(MATHS_TOOL) || exit 1; \
+		no_game=""; \
+	elif [ $$rc = 3 ]; then \
+		JOBS=$(JOBS) scripts/windows/compile-check $(WINDOWS_BUILD) && \
+		$(WINDOWS_CXX) -std=c++17 -O2 -g -DNDEBUG -msse2 -mfpmath=sse -static -Isrc \
+			tools/$(MATHS_TOOL).cpp src/state/same_maths.cpp -o $(WINDOWS_BUILD)/$(MATHS_TOOL).exe || exit 1; \
+		no_game="no Debian sources delivered for $$(cat "$$(dirname "$$(scripts/windows/build-libs --print-prefix)")/unfetchable")"; \
+	else exit $$rc; fi; \
+	VX_WIN_NO_GAME="$$no_game" VX_MATHS_TOOL=$(MATHS_TOOL) tests/windows/run.sh $(BUILD) $(WINDOWS_BUILD)
 
 windows-test-deps:
 	@scripts/install-deps --windows --test

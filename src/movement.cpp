@@ -212,24 +212,6 @@ void movePlayer(App* app, Player* player, int up, int right, int down, int left,
     moveBody(app, b, static_cast<float>(heading), turnOnly ? 0.0f : 1.0f);
 }
 
-// The C libraries' atan2 differ in a last bit now and then, but over whole
-// pixel offsets across the arena never in these truncated degrees (the
-// maths_table tool checks every pair on both builds).
-int wholeDegreesToward(int up, int right) {
-    const double wanted = std::atan2(static_cast<double>(up), static_cast<double>(right)) * 180.0 / kPi;
-    return static_cast<int>(wanted + 720.0) % 360;
-}
-
-int swayedHeading(int base, double sway) { return static_cast<int>(base + 720 + sway) % 360; }
-
-// A slow sway of +-30 degrees, out of step from one zombie to the next. The C
-// libraries' sines differ in last bits here (near the zeros in many), but the
-// truncated heading has not differed in any case measured (maths_table).
-double zombieSway(int now, int slot) {
-    constexpr double pi = 3.14159265358979323846;
-    return 30.0 * std::sin(pi * (now / 5000.0 + slot / 20.0));
-}
-
 // ---- per-frame grids -------------------------------------------------------
 
 namespace {

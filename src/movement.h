@@ -22,13 +22,6 @@ int is_hit(App* app, const Body* self, int x, int y);
 
 void angle_rotate(float* angle, float target, float rate);
 void moveBody(App* app, Body* body, float target, float factor);
-// The whole degrees (0 to 359, truncated) of the direction (right, up): how
-// players and zombies pick the heading they turn to.
-int wholeDegreesToward(int up, int right);
-// A zombie's sway off its heading at a time (+-30 degrees), and the whole
-// degrees (0 to 359) of a heading so swayed.
-double zombieSway(int now, int slot);
-int swayedHeading(int base, double sway);
 void movePlayer(App* app, Player* player, int up, int right, int down, int left, int turnOnly);
 
 void movePrepare(App* app);

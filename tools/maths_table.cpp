@@ -20,15 +20,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "movement.h"
 #include "state/same_maths.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #endif
-// SDL's headers rename main on Windows; this program needs no SDL start-up.
-#undef main
 
 namespace {
 

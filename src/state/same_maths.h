@@ -35,3 +35,11 @@ float radianSinf(float radians);
 // The length of (dx, dy): glibc's hypotf for finite values, which is the
 // double square root of the exact squares' sum rounded once to float.
 float pixelDistance(float dx, float dy);
+
+// The whole degrees (0 to 359, truncated) of the direction (right, up): how
+// players and zombies pick the heading they turn to.
+int wholeDegreesToward(int up, int right);
+// A zombie's sway off its heading at a time (+-30 degrees), and the whole
+// degrees (0 to 359) of a heading so swayed.
+double zombieSway(int now, int slot);
+int swayedHeading(int base, double sway);

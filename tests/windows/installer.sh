@@ -31,6 +31,21 @@ installer_checks() {
     fi
 }
 
+# stand_in_package: the zip and the installer made by scripts/windows/package around
+# tests/windows/stand_in.c instead of the game (only while the game cannot be built);
+# the installer and zip steps then look at them.
+stand_in_package() {
+    local dir="$WORK/stand-in-build" cc=x86_64-w64-mingw32-gcc-posix
+    mkdir -p "$dir"
+    if ! "$cc" -O2 -s -o "$dir/vexhollow.exe" "$SOURCE/tests/windows/stand_in.c" >"$WORK/stand-in.log" 2>&1 ||
+       ! "$SOURCE/scripts/windows/package" "$dir" >>"$WORK/stand-in.log" 2>&1; then
+        fail "the zip and installer around a stand-in could not be made: $(tail -n 3 "$WORK/stand-in.log")"
+        return 1
+    fi
+    pass "the zip and the installer made around a stand-in program (not the game)"
+    WINDOWS_BUILD=$dir
+}
+
 zip_goal() {
     local zip size
     zip=$(ls "$WINDOWS_BUILD"/vexhollow-*-windows-x64.zip 2>/dev/null | head -n 1)
@@ -46,6 +61,10 @@ zip_goal() {
         fi
     fi
     size=$(stat -c %s "$zip")
+    if [ -n "$NO_GAME" ]; then
+        goal SKIP "The zip at most $ZIP_LIMIT_MB MB" "no Windows game (a stand-in's zip: $size bytes)"
+        return
+    fi
     goal "$([ "$size" -le $((ZIP_LIMIT_MB * 1000000)) ] && echo PASS || echo FAIL)" \
         "The zip at most $ZIP_LIMIT_MB MB" \
         "$(basename "$zip"): $(awk -v s="$size" 'BEGIN { printf "%.2f MB (%d bytes)", s / 1e6, s }')"

@@ -57,9 +57,15 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 [ -x "$LINUX_GAME" ] || { echo "windows: no Linux game at $LINUX_GAME (make build)" >&2; exit 1; }
-[ -f "$WIN_EXE_GIVEN" ] || { echo "windows: no Windows game at $WIN_EXE_GIVEN (make windows)" >&2; exit 1; }
+# VX_WIN_NO_GAME says why no Windows game could be built: then only what needs no game
+# runs (the maths table, the zip and the installer made around a stand-in program), and
+# every other step prints one SKIP line.
+NO_GAME=${VX_WIN_NO_GAME:-}
 STAND_IN=false
-is_windows_exe "$WIN_EXE_GIVEN" || STAND_IN=true
+if [ -z "$NO_GAME" ]; then
+    [ -f "$WIN_EXE_GIVEN" ] || { echo "windows: no Windows game at $WIN_EXE_GIVEN (make windows)" >&2; exit 1; }
+    is_windows_exe "$WIN_EXE_GIVEN" || STAND_IN=true
+fi
 if ! $STAND_IN; then
     for tool in wine wineboot wineserver; do
         command -v "$tool" >/dev/null ||
@@ -74,7 +80,7 @@ done
 # writes beside itself (stdout.txt, say) shows.
 mkdir -p "$WORK/exe"
 WIN_EXE="$WORK/exe/$(basename "$WIN_EXE_GIVEN")"
-cp "$WIN_EXE_GIVEN" "$WIN_EXE"
+[ -z "$NO_GAME" ] && cp "$WIN_EXE_GIVEN" "$WIN_EXE"
 $STAND_IN && echo "windows: STAND-IN: $WIN_EXE_GIVEN is not a Windows program: it runs directly, without Wine"
 
 # No screen for the headless steps: a message box of a failing start must not
@@ -82,19 +88,37 @@ $STAND_IN && echo "windows: STAND-IN: $WIN_EXE_GIVEN is not a Windows program: i
 unset DISPLAY WAYLAND_DISPLAY
 
 wanted() { [ -z "$ONLY" ] || [[ " $ONLY " == *" $1 "* ]]; }
+# needs_game STEP: true when the Windows game exists; else that step's SKIP line.
+needs_game() {
+    [ -z "$NO_GAME" ] && return 0
+    AREA=$1 skip "needs the Windows game, which cannot be built: $NO_GAME"
+    return 1
+}
 T0=$EPOCHREALTIME
 timed prefix make_prefix || { report; exit 1; }
 set_commands
 export SDL_AUDIODRIVER=dummy
-wanted console && timed console console_checks
-wanted replays && timed replays replay_checks
-wanted seeded && timed seeded seeded_checks
+wanted console && needs_game console && timed console console_checks
+wanted replays && needs_game replays && timed replays replay_checks
+wanted seeded && needs_game seeded && timed seeded seeded_checks
 wanted maths && timed maths maths_checks
-wanted keys && timed keys keys_checks
-wanted window && timed window window_checks
-wanted net && timed net net_checks
-wanted installer && timed installer installer_checks
-AREA=zip
-wanted zip && zip_goal
+wanted keys && needs_game keys && timed keys keys_checks
+wanted window && needs_game window && timed window window_checks
+wanted net && needs_game net && timed net net_checks
+if [ -n "$NO_GAME" ]; then
+    # The zip and the installer made around a stand-in: their making, contents, install
+    # and uninstall are tried; the goals on the game itself are not measured.
+    if wanted installer || wanted zip; then timed stand-in stand_in_package || { report; exit 1; }; fi
+    wanted installer && timed installer installer_checks
+    AREA=zip
+    wanted zip && zip_goal
+    AREA=""
+    goal SKIP "Every stored replay: the same digest on Linux and under Wine; 0 synctest mismatches" "no Windows game: $NO_GAME"
+    goal SKIP "Under Wine in a window, playing busy.vxr: at least 29 frames a second" "no Windows game"
+else
+    wanted installer && timed installer installer_checks
+    AREA=zip
+    wanted zip && zip_goal
+fi
 report
 [ "$FAILURES" -eq 0 ]
