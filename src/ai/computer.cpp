@@ -41,6 +41,14 @@ constexpr int kIdleFrames = 600;  // a player that has not moved for 20 seconds 
 // After three minutes a rival stops running from the crowd while the other
 // is down: the other's fall is its chance, and running for ever decides nothing.
 constexpr int kLateFrames = 5400;
+// After a minute and a half a hard rival that has been whipped while carrying
+// chases a carrier only near the carrier's home: two such rivals chasing each
+// other's every carry trade falls until the time runs out.
+constexpr int kStopChasingFrames = 2700;
+// A rival that gives way keeps this far off a lying idol its rival is nearer
+// to, once that rival is this close to it.
+constexpr float kGiveWayDistance = 160.0f;
+constexpr float kRivalAtIdol = 200.0f;
 
 // A small generator of the computer's own (the rules' generator is never touched).
 struct Rng {
@@ -70,19 +78,21 @@ struct SkillTraits {
     bool keepUnderRival; // with the rival up and near, keeps carrying through zombies unless nearly down
     bool beginner;       // plays as a newcomer does: straight for the idol, straight home, no plans
     bool whipsRival;     // whips a rival standing in reach, wherever it is
+    bool givesWay;       // never races its rival for the idol nor takes it out of the rival's hands
 };
 
 constexpr SkillTraits kTraits[4] = {
     // novice: a newcomer's play, the stand-in for a beginner at the keyboard
-    {8, 5, 85, 10, 0, 0.0f, 0, 60.0f, 0.0f, false, false, true, true},
-    // easy: wasteful whips, a little care for crowds, never whips nor chases its rival
-    {1, 5, 75, 4, 2, 44.0f, 45, 100.0f, 0.0f, false, false, false, false},
+    {8, 5, 85, 10, 0, 0.0f, 0, 60.0f, 0.0f, false, false, true, true, false},
+    // easy: wasteful whips, a little care for crowds, never whips nor chases its
+    // rival, and leaves the idol to a rival that reaches it first
+    {1, 5, 75, 4, 2, 44.0f, 45, 100.0f, 0.0f, false, false, false, false, true},
     // normal: sure, walks round crowds, whips a rival in reach, keeps carrying
     // through zombies while its rival is near
-    {1, 4, 85, 1, 2, 44.0f, 60, 150.0f, 200.0f, false, true, false, true},
+    {1, 4, 85, 1, 2, 44.0f, 60, 150.0f, 200.0f, false, true, false, true, false},
     // hard: quick, sure, walks round crowds, drops the idol to fight only
     // where the rival cannot take it, and contests every carry
-    {1, 3, 100, 0, 2, 44.0f, 80, 170.0f, 400.0f, true, true, false, true},
+    {1, 3, 100, 0, 2, 44.0f, 80, 170.0f, 400.0f, true, true, false, true, false},
 };
 
 struct Zombie {
@@ -555,14 +565,51 @@ void watchRival(ComputerMind* m, const App* app) {
 // Whether to chase the rival carrier. Near its home, always. A hard one
 // chases it anywhere, since a carrier cannot whip back; but against a rival
 // that does the same, chasing every carry only trades falls for ever, so
-// it lets the rival carry and takes the idol back nearer the rival's home.
+// it lets the rival carry and takes the idol back nearer the rival's home,
+// and so too after a minute and a half once that rival has whipped it at all.
 bool wantsToHarry(const ComputerMind* m, const Player* other) {
     const SkillTraits& t = traits(m);
     if (isDown(other)) return false;
     const float fromHome =
         distance(other->body.x, other->body.y, static_cast<float>(other->homeX), static_cast<float>(other->homeY));
     if (fromHome < t.harryNear) return true;
+    if (m->frame - m->gameFirstFrame > kStopChasingFrames && m->houndedWhips >= 1) return false;
     return t.harryAnywhere && m->houndedWhips < kHoundingWhips;
+}
+
+// Leaving the rival its carry: it keeps within a few tiles of the carrier,
+// its charge let go so that it never takes the idol out of the carrier's
+// hands, and fights the zombies at hand until the idol is put down.
+Choice waitForDrop(ComputerMind* m, const App* app, const Body& me, const Player* other) {
+    const Zombie* z = nearestTo(m, me.x, me.y, 2 * kTileSize);
+    Choice c = fight(m, app, me, other, z);
+    if (!z && distance(me.x, me.y, other->body.x, other->body.y) > 3 * kTileSize)
+        c.dirs = walkTo(m, app, me, other->body.x, other->body.y, traits(m).crowdCost);
+    if (m->pressedAt >= 0 && c.attack != Choice::Whip) c.attack = Choice::Release;
+    return c;
+}
+
+// Whether it gives its rival the lying idol: the rival is up, nearer to the
+// idol and nearly there. Racing it there only brings both into one scrum.
+bool givesWayAtIdol(const ComputerMind* m, const App* app, const Body& me, const Player* other) {
+    if (!traits(m).givesWay || isDown(other) || anyoneCarries(app)) return false;
+    const Body& head = app->head.body;
+    const float theirs = distance(other->body.x, other->body.y, head.x, head.y);
+    return theirs < kRivalAtIdol && theirs < distance(me.x, me.y, head.x, head.y);
+}
+
+// Giving way: it keeps its distance from the idol, fighting the zombies
+// that come to it, its charge let go.
+Choice keepOffIdol(ComputerMind* m, const App* app, const Body& me, const Player* other) {
+    const Body& head = app->head.body;
+    const Zombie* z = nearestTo(m, me.x, me.y, 2 * kTileSize);
+    Choice c = fight(m, app, me, other, z);
+    const float d = distance(me.x, me.y, head.x, head.y);
+    if (!z && d < kGiveWayDistance && d > 1.0f)
+        c.dirs = walkTo(m, app, me, head.x + (me.x - head.x) / d * kGiveWayDistance,
+                        head.y + (me.y - head.y) / d * kGiveWayDistance, traits(m).crowdCost);
+    if (m->pressedAt >= 0 && c.attack != Choice::Whip) c.attack = Choice::Release;
+    return c;
 }
 
 // A beginner's play: straight for the idol by the shortest way, the attack
@@ -695,12 +742,14 @@ Choice decide(ComputerMind* m, const App* app) {
     if (self->carrying) return carryHome(m, app, me, self);
     const bool friendCarries = other->carrying && otherIsFriend(m);
     if (other->carrying && !friendCarries && wantsToHarry(m, other)) return harry(m, app, me, other);
+    if (other->carrying && !friendCarries && traits(m).givesWay) return waitForDrop(m, app, me, other);
     const bool escorting = friendCarries || (m->cfg.role == ComputerRole::Partner && !partnerCarriesItself(m, app, me, other));
     if (escorting) {
         Choice c = escort(m, app, me, other);
         if (m->pressedAt >= 0 && c.attack != Choice::Whip) c.attack = Choice::Release;
         return c;
     }
+    if (!otherIsFriend(m) && givesWayAtIdol(m, app, me, other)) return keepOffIdol(m, app, me, other);
     return fetchIdol(m, app, me, other);
 }
 
