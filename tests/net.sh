@@ -29,6 +29,8 @@
 set -u
 GAME=$(readlink -f "${1:?usage: net.sh GAME RELAY}")
 RELAY=$(readlink -f "${2:?usage: net.sh GAME RELAY}")
+# The keys both games press (the Windows tests play the same match).
+DATA=$(dirname "$(readlink -f "$0")")/data/net
 WORK=$(mktemp -d /tmp/vexhollow-net-XXXXXX)
 PIDS=()
 cleanup() {
@@ -46,49 +48,11 @@ fail() { echo "net: FAIL: $*" >&2; failures=$((failures + 1)); }
 # Player 1 starts a game, walks and whips, resumes the joiner's pause, then
 # pauses and chooses "exit" (three down from "resume"). The joiner's own keys
 # differ from the host's: its "j" is its player-1 left, which moves player 2.
-cat >"$WORK/host.script" <<'EOF'
-10 down return
-11 up return
-30 down d
-50 down left alt
-75 up left alt
-90 up d
-130 down return
-131 up return
-200 down s
-220 up s
-240 down escape
-241 up escape
-250 down down
-251 up down
-252 down down
-253 up down
-254 down down
-255 up down
-258 down return
-259 up return
-EOF
+cp "$DATA/host.script" "$WORK/host.script"
 # Once the host has left (at the joiner's turn 261: in a match every turn of
 # the loop is a frame in step), the joiner is alone at its main menu: down
 # twice from "new game" reaches "exit".
-cat >"$WORK/join.script" <<'EOF'
-40 down j
-70 up j
-100 down escape
-101 up escape
-150 down right shift
-180 up right shift
-190 down up
-215 up up
-245 down down
-246 up down
-270 down down
-271 up down
-272 down down
-273 up down
-275 down return
-276 up return
-EOF
+cp "$DATA/join.script" "$WORK/join.script"
 # The first joiner of the direct match: a game under way when zombies are
 # out, then the window closed. For that match the host starts the game and
 # walks, then waits for the next match before its usual lines.

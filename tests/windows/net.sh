@@ -7,46 +7,8 @@
 # recording must play back on the other build to that line.
 
 write_net_scripts() {
-    cat >"$WORK/net-host.script" <<'EOF'
-10 down return
-11 up return
-30 down d
-50 down left alt
-75 up left alt
-90 up d
-130 down return
-131 up return
-200 down s
-220 up s
-240 down escape
-241 up escape
-250 down down
-251 up down
-252 down down
-253 up down
-254 down down
-255 up down
-258 down return
-259 up return
-EOF
-    cat >"$WORK/net-join.script" <<'EOF'
-40 down j
-70 up j
-100 down escape
-101 up escape
-150 down right shift
-180 up right shift
-190 down up
-215 up up
-245 down down
-246 up down
-270 down down
-271 up down
-272 down down
-273 up down
-275 down return
-276 up return
-EOF
+    cp "$SOURCE/tests/data/net/host.script" "$WORK/net-host.script"
+    cp "$SOURCE/tests/data/net/join.script" "$WORK/net-join.script"
 }
 
 # net_start DIR RUNNER SCRIPT ARGS...: one side in the background, in DIR.
