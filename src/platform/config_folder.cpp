@@ -72,16 +72,16 @@ bool makeConfigFolder(const std::string& folder, std::string* why) {
     return true;
 }
 
-std::string keyFilePath(bool fromDesktop) {
-    if (!fromDesktop) return "keys.ini";
+namespace {
+// Where --desktop keeps keys.ini, and how a message names it when it cannot be had.
+constexpr const char* kDesktopFolderShown = "%APPDATA%\\vexhollow";
+constexpr const char* kNoDesktopFolder = "no application data folder";
+constexpr const char* kSeparator = "\\";
+std::string desktopFolder() {
     const std::string appData = appDataFolder();
-    const std::string folder = appData.empty() ? "" : appData + "\\vexhollow";
-    std::string why = "no application data folder";
-    if (!folder.empty() && makeConfigFolder(folder, &why)) return folder + "\\keys.ini";
-    fprintf(stderr, "vexhollow: cannot use the folder %s for keys.ini (%s); the built-in keys are used\n",
-            folder.empty() ? "%APPDATA%\\vexhollow" : folder.c_str(), why.c_str());
-    return "";
+    return appData.empty() ? "" : appData + "\\vexhollow";
 }
+}  // namespace
 
 #else
 
@@ -116,14 +116,21 @@ bool makeConfigFolder(const std::string& folder, std::string* why) {
     return true;
 }
 
-std::string keyFilePath(bool fromDesktop) {
-    if (!fromDesktop) return "keys.ini";
-    const std::string folder = configFolder(getenv("XDG_CONFIG_HOME"), homeFolder());
-    std::string why = "no home folder";
-    if (!folder.empty() && makeConfigFolder(folder, &why)) return folder + "/keys.ini";
-    fprintf(stderr, "vexhollow: cannot use the folder %s for keys.ini (%s); the built-in keys are used\n",
-            folder.empty() ? "~/.config/vexhollow" : folder.c_str(), why.c_str());
-    return "";
-}
+namespace {
+constexpr const char* kDesktopFolderShown = "~/.config/vexhollow";
+constexpr const char* kNoDesktopFolder = "no home folder";
+constexpr const char* kSeparator = "/";
+std::string desktopFolder() { return configFolder(getenv("XDG_CONFIG_HOME"), homeFolder()); }
+}  // namespace
 
 #endif
+
+std::string keyFilePath(bool fromDesktop) {
+    if (!fromDesktop) return "keys.ini";
+    const std::string folder = desktopFolder();
+    std::string why = kNoDesktopFolder;
+    if (!folder.empty() && makeConfigFolder(folder, &why)) return folder + kSeparator + "keys.ini";
+    fprintf(stderr, "vexhollow: cannot use the folder %s for keys.ini (%s); the built-in keys are used\n",
+            folder.empty() ? kDesktopFolderShown : folder.c_str(), why.c_str());
+    return "";
+}
